@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/framework/EventLoop.h"
+#include "platform/framework/MenuItem.h"
+#include "platform/framework/View.h"
+#include "platform/framework/Window.h"
+#include "platform/services/Platform.h"
+
+// The registered application object of the framework model. The program's App
+// derives from it. It holds the platform and the event loop, the menu bar and
+// its handlers, and the registry of open windows.
+class Application {
+public:
+    Application();
+    virtual ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Registers this object as the application and attaches it to a platform
+    // and loop; from here on current() returns it. The views are optional.
+    void attach(Platform& platform, EventLoop& loop, ViewFactory* views = nullptr);
+    static Application& current();
+    static bool hasCurrent();
+    Platform& platform() const { return *platform_; }
+    EventLoop& loop() const { return *loop_; }
+    ViewFactory* views() const { return views_; }
+
+    // Raises NewDocument as the loop's first event, then runs the loop until Quit.
+    void run();
+    // Raises NewDocument as one event, without running the loop (tests drive the loop).
+    void start();
+    // Each open window gets CancelClose(true), then Close, and is destroyed;
+    // then the loop ends.
+    void Quit();
+    bool quitting() const { return quitting_; }
+
+    // --- menus ---
+    MenuBar* menuBar() const { return menuBar_; }
+    void setMenuBar(MenuBar* bar);
+    void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
+    // Runs an EnableMenuItems round: AutoEnable-false items start disabled;
+    // AutoEnable-true items are enabled when a handler is bound for them on the
+    // application or the front window, or the framework serves them (Quit; Edit
+    // items for a focused text field); then the application's and the front
+    // window's EnableMenuItems events run.
+    void prepareMenus();
+    // User entry points: a menu item chosen by Name, or a shortcut pressed
+    // ("Cmd+W"). Both prepare the menus first and act only on an enabled item;
+    // true when a handler answered true.
+    bool chooseMenuItem(const std::string& itemName);
+    bool pressShortcut(const std::string& shortcut);
+
+    // --- windows ---
+    Window* findWindow(const std::string& classFullName) const;
+    // Takes a new window, builds it (Window::construct) and returns it.
+    Window* openWindow(std::unique_ptr<Window> window);
+    // The window in front (the active one, else the last shown visible one); nullptr for none.
+    Window* frontWindow() const;
+    Window* activeWindow() const { return active_; }
+    std::vector<Window*> openWindows() const;
+
+    // The application becomes frontmost (FrontmostMBS = true).
+    void setFrontmost(bool front);
+
+    // Every user or system event is handled inside one scope; windows closed
+    // during it are destroyed when the outermost scope ends.
+    class EventScope {
+    public:
+        EventScope();
+        ~EventScope();
+        EventScope(const EventScope&) = delete;
+        EventScope& operator=(const EventScope&) = delete;
+    };
+
+    // --- events for the program ---
+    virtual void Event_NewDocument() {}
+    virtual void Event_EnableMenuItems() {}
+
+private:
+    friend class Window;
+    void registerWindow(Window* window);
+    void unregisterWindow(Window* window);
+    void setActive(Window* window);
+    void retire(std::unique_ptr<Window> window);
+    void endOfEvent();
+
+    Platform* platform_ = nullptr;
+    EventLoop* loop_ = nullptr;
+    ViewFactory* views_ = nullptr;
+    MenuBar* menuBar_ = nullptr;
+    std::map<std::string, std::function<bool()>> menuHandlers_;
+    std::vector<std::unique_ptr<Window>> windows_;   // open, in order of showing
+    std::vector<std::unique_ptr<Window>> retired_;   // closed, destroyed after the event
+    Window* active_ = nullptr;
+    int eventDepth_ = 0;
+    bool quitting_ = false;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class Window;
+
+// The event loop the framework runs on: one thread, one event at a time.
+// The fake platform drives it in virtual time; the Qt host with Qt's own loop.
+class EventLoop {
+public:
+    using TimerId = std::uint64_t;
+    virtual ~EventLoop() = default;
+
+    // Calls `fire` once, `milliseconds` from now, as an event of its own.
+    virtual TimerId schedule(int milliseconds, std::function<void()> fire) = 0;
+    // Forgets a scheduled call that has not fired; unknown ids are ignored.
+    virtual void cancel(TimerId id) = 0;
+    // Runs events until quit() is called.
+    virtual void run() = 0;
+    virtual void quit() = 0;
+    // Blocks until the modal window is hidden or closed (the fake returns at once).
+    virtual void runModal(Window& window) = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The framework's text functions, with its conventions: fields and positions
+// are counted from 1, case-sensitive comparison.
+int CountFields(const std::string& text, const std::string& separator);
+std::string NthField(const std::string& text, const std::string& separator, int field);
+// Position of `find` in `text` from 1; 0 when absent (and for an empty `find`).
+int InStr(const std::string& text, const std::string& find);
+// `Val`: the leading decimal number of the text, 0 when there is none.
+double Val(const std::string& text);
+// `Str` of a whole number, "-" for negatives.
+std::string Str(long long value);
+// `Hex`: upper-case hexadecimal digits of the value's 32-bit pattern.
+std::string Hex(std::int32_t value);
+// `Format` with a mask such as "###.00": the whole part's digits (at least one),
+// a point and as many decimals as the mask has zeros after the point, rounded.
+std::string Format(double value, const std::string& mask);
