@@ -1,0 +1,123 @@
+#include "platform/fake/FakeFiles.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path makeUniqueFolder() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        fs::path candidate = base / ("slumbrix-fake-" + std::to_string(random()) + "-" + std::to_string(counter++));
+        std::error_code error;
+        if (fs::create_directory(candidate, error))
+            return candidate;
+        if (error)
+            throw fs::filesystem_error("cannot make a temporary folder", candidate, error);
+    }
+}
+
+bool writeWhole(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+FakeFiles::FakeFiles() : root_(makeUniqueFolder().string()) {
+    fs::create_directory(applicationDataFolder());
+    fs::create_directory(preferencesFolder());
+}
+
+FakeFiles::~FakeFiles() {
+    std::error_code ignored;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+}
+
+std::string FakeFiles::applicationDataFolder() const { return (fs::path(root_) / "Application Support").string(); }
+
+std::string FakeFiles::preferencesFolder() const { return (fs::path(root_) / "Preferences").string(); }
+
+std::string FakeFiles::displayName() const { return "Slumbrix"; }
+
+bool FakeFiles::exists(const std::string& path) const {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool FakeFiles::isFolder(const std::string& path) const {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool FakeFiles::createFolder(const std::string& path) {
+    std::error_code error;
+    fs::create_directory(path, error);
+    return !error && fs::is_directory(path, error);
+}
+
+bool FakeFiles::createEmptyFile(const std::string& path, const FileCodes& codes) {
+    if (isFolder(path) || !writeWhole(path, std::string()))
+        return false;
+    codes_[path] = codes;
+    return true;
+}
+
+std::optional<std::string> FakeFiles::readAll(const std::string& path) const {
+    if (isFolder(path))
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, const FileCodes& codes) {
+    if (failWrites_ || isFolder(path))
+        return false;
+    // Written beside and moved over, as the real service does.
+    const fs::path temporary = fs::path(path).concat(".slumbrix-new");
+    if (!writeWhole(temporary, bytes)) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return false;
+    }
+    std::error_code error;
+    fs::rename(temporary, path, error);
+    if (error) {
+        fs::remove(temporary, error);
+        return false;
+    }
+    codes_[path] = codes;
+    ++replaceCount_;
+    return true;
+}
+
+FileCodes FakeFiles::codes(const std::string& path) const {
+    auto found = codes_.find(path);
+    if (found == codes_.end() || !exists(path))
+        return {};
+    return found->second;
+}
+
+bool FakeFiles::remove(const std::string& path) {
+    std::error_code error;
+    const bool removed = fs::remove(path, error);
+    if (removed)
+        codes_.erase(path);
+    return removed && !error;
+}
