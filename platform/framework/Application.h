@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,9 @@ public:
     void attach(Platform& platform, EventLoop& loop, ViewFactory* views = nullptr);
     static Application& current();
     static bool hasCurrent();
+    // A number no other application object of this process has; state kept
+    // for "the rest of the run" belongs to the application with this serial.
+    std::uint64_t serial() const { return serial_; }
     Platform& platform() const { return *platform_; }
     EventLoop& loop() const { return *loop_; }
     ViewFactory* views() const { return views_; }
@@ -102,6 +106,7 @@ private:
     void enableItems(MenuItem& item);
     bool actOn(MenuItem* item);
 
+    std::uint64_t serial_;
     Platform* platform_ = nullptr;
     EventLoop* loop_ = nullptr;
     ViewFactory* views_ = nullptr;
