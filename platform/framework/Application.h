@@ -31,12 +31,14 @@ public:
     EventLoop& loop() const { return *loop_; }
     ViewFactory* views() const { return views_; }
 
-    // Raises NewDocument as the loop's first event, then runs the loop until Quit.
+    // Raises NewDocument as the loop's first event (scheduled at 0 ms), then runs
+    // the loop until Quit.
     void run();
     // Raises NewDocument as one event, without running the loop (tests drive the loop).
     void start();
-    // Each open window gets CancelClose(true), then Close, and is destroyed;
-    // then the loop ends.
+    // Each open window, front first, gets CancelClose(true), then Close, and is
+    // destroyed (when the current event ends); then the loop ends. A window
+    // that answers CancelClose(true) with true stops the quit.
     void Quit();
     bool quitting() const { return quitting_; }
 
@@ -70,12 +72,16 @@ public:
 
     // Every user or system event is handled inside one scope; windows closed
     // during it are destroyed when the outermost scope ends.
+    // Without a current application a scope does nothing.
     class EventScope {
     public:
         EventScope();
         ~EventScope();
         EventScope(const EventScope&) = delete;
         EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        Application* application_;
     };
 
     // --- events for the program ---
@@ -85,17 +91,24 @@ public:
 private:
     friend class Window;
     void registerWindow(Window* window);
-    void unregisterWindow(Window* window);
-    void setActive(Window* window);
-    void retire(std::unique_ptr<Window> window);
+    // Takes an open window out of the registry; it is destroyed after the event.
+    void retire(Window* window);
+    void bringToFront(Window* window);
+    // After the active window went away: the front-most visible window becomes active.
+    void activateFront();
     void endOfEvent();
+    bool isBound(const std::string& itemName) const;
+    bool servedByFramework(const MenuItem& item) const;
+    void enableItems(MenuItem& item);
+    bool actOn(MenuItem* item);
 
     Platform* platform_ = nullptr;
     EventLoop* loop_ = nullptr;
     ViewFactory* views_ = nullptr;
     MenuBar* menuBar_ = nullptr;
     std::map<std::string, std::function<bool()>> menuHandlers_;
-    std::vector<std::unique_ptr<Window>> windows_;   // open, in order of showing
+    std::vector<std::unique_ptr<Window>> building_;  // being built, not yet registered
+    std::vector<std::unique_ptr<Window>> windows_;   // open; the last shown is last
     std::vector<std::unique_ptr<Window>> retired_;   // closed, destroyed after the event
     Window* active_ = nullptr;
     int eventDepth_ = 0;
