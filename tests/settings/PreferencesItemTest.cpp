@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/fake/FakeFiles.h"
+#include "platform/fake/FakePlatform.h"
+#include "platform/framework/Application.h"
 
 namespace fs = std::filesystem;
 
@@ -373,6 +375,16 @@ TEST_F(PreferencesItemTest, InitPrefFileOpensInThePreferencesFolderBetweenMarker
     PreferencesItem fresh(files_);
     fresh.InitPrefFile("New");
     EXPECT_EQ(files_.codes((fs::path(files_.preferencesFolder()) / "New").string()).type, "pref");
+}
+
+TEST(PreferencesItemOnApplication, UsesTheFilesOfTheRunningApplication) {
+    FakePlatform platform;
+    Application application;
+    platform.attach(application);
+    PreferencesItem store;
+    store.initApplicationSupportPrefFile("Slumbrix");
+    EXPECT_EQ(store.prefFile, (fs::path(platform.files.applicationDataFolder()) / "Slumbrix" / "Slumbrix").string());
+    EXPECT_EQ(platform.files.codes(*store.prefFile).type, "pref");
 }
 
 }  // namespace
