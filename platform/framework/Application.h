@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,19 +25,27 @@ public:
 
     // Registers this object as the application and attaches it to a platform
     // and loop; from here on current() returns it. The views are optional.
+    // The platform, loop and views must outlive the application: windows still
+    // open when it is destroyed go then, without events, and their timers
+    // cancel their calls.
     void attach(Platform& platform, EventLoop& loop, ViewFactory* views = nullptr);
     static Application& current();
     static bool hasCurrent();
+    // A number no other application object of this process has; state kept
+    // for "the rest of the run" belongs to the application with this serial.
+    std::uint64_t serial() const { return serial_; }
     Platform& platform() const { return *platform_; }
     EventLoop& loop() const { return *loop_; }
     ViewFactory* views() const { return views_; }
 
-    // Raises NewDocument as the loop's first event, then runs the loop until Quit.
+    // Raises NewDocument as the loop's first event (scheduled at 0 ms), then runs
+    // the loop until Quit.
     void run();
     // Raises NewDocument as one event, without running the loop (tests drive the loop).
     void start();
-    // Each open window gets CancelClose(true), then Close, and is destroyed;
-    // then the loop ends.
+    // Each open window, front first, gets CancelClose(true), then Close, and is
+    // destroyed (when the current event ends); then the loop ends. A window
+    // that answers CancelClose(true) with true stops the quit.
     void Quit();
     bool quitting() const { return quitting_; }
 
@@ -44,15 +53,20 @@ public:
     MenuBar* menuBar() const { return menuBar_; }
     void setMenuBar(MenuBar* bar);
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
-    // Runs an EnableMenuItems round: AutoEnable-false items start disabled;
-    // AutoEnable-true items are enabled when a handler is bound for them on the
-    // application or the front window, or the framework serves them (Quit; Edit
-    // items for a focused text field); then the application's and the front
-    // window's EnableMenuItems events run.
+    // Runs an EnableMenuItems round: menus (items with children) are enabled;
+    // AutoEnable-false items and separators start disabled; AutoEnable-true
+    // items are enabled when a handler is bound for them on the application or
+    // the front window, or the framework serves them (the quit item; EditUndo,
+    // EditCut, EditCopy, EditPaste, EditClear and EditSelectAll while the front
+    // window has a usable text field, whose editing the view's own text widget
+    // carries out); then the application's and the front window's
+    // EnableMenuItems events run. Views call it before a menu opens.
     void prepareMenus();
     // User entry points: a menu item chosen by Name, or a shortcut pressed
-    // ("Cmd+W"). Both prepare the menus first and act only on an enabled item;
-    // true when a handler answered true.
+    // ("Cmd+W", letters in either case). Both prepare the menus first and act
+    // only on an enabled item: the front window's handler for its Name, else
+    // the application's, else the quit item quits; true when a handler
+    // answered true (or the framework quit).
     bool chooseMenuItem(const std::string& itemName);
     bool pressShortcut(const std::string& shortcut);
 
@@ -61,6 +75,7 @@ public:
     // Takes a new window, builds it (Window::construct) and returns it.
     Window* openWindow(std::unique_ptr<Window> window);
     // The window in front (the active one, else the last shown visible one); nullptr for none.
+    // Hidden windows are never in front.
     Window* frontWindow() const;
     Window* activeWindow() const { return active_; }
     std::vector<Window*> openWindows() const;
@@ -69,13 +84,18 @@ public:
     void setFrontmost(bool front);
 
     // Every user or system event is handled inside one scope; windows closed
-    // during it are destroyed when the outermost scope ends.
+    // during it are destroyed when the outermost scope ends. The entry points
+    // open their own scope, so a call from outside any event is one by itself.
+    // Without a current application a scope does nothing.
     class EventScope {
     public:
         EventScope();
         ~EventScope();
         EventScope(const EventScope&) = delete;
         EventScope& operator=(const EventScope&) = delete;
+
+    private:
+        Application* application_;
     };
 
     // --- events for the program ---
@@ -85,17 +105,25 @@ public:
 private:
     friend class Window;
     void registerWindow(Window* window);
-    void unregisterWindow(Window* window);
-    void setActive(Window* window);
-    void retire(std::unique_ptr<Window> window);
+    // Takes an open window out of the registry; it is destroyed after the event.
+    void retire(Window* window);
+    void bringToFront(Window* window);
+    // After the active window went away: the front-most visible window becomes active.
+    void activateFront();
     void endOfEvent();
+    bool isBound(const std::string& itemName) const;
+    bool servedByFramework(const MenuItem& item) const;
+    void enableItems(MenuItem& item);
+    bool actOn(MenuItem* item);
 
+    std::uint64_t serial_;
     Platform* platform_ = nullptr;
     EventLoop* loop_ = nullptr;
     ViewFactory* views_ = nullptr;
     MenuBar* menuBar_ = nullptr;
     std::map<std::string, std::function<bool()>> menuHandlers_;
-    std::vector<std::unique_ptr<Window>> windows_;   // open, in order of showing
+    std::vector<std::unique_ptr<Window>> building_;  // being built, not yet registered
+    std::vector<std::unique_ptr<Window>> windows_;   // open; the last shown is last
     std::vector<std::unique_ptr<Window>> retired_;   // closed, destroyed after the event
     Window* active_ = nullptr;
     int eventDepth_ = 0;

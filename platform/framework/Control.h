@@ -3,9 +3,10 @@
 #include <functional>
 #include <string>
 
+#include "platform/framework/Property.h"
+
 class Window;
 
-// What a view needs to know about a change in a control or window.
 // Base of every control: name, place, state and container. Every property
 // setter notifies the window's view; a view never writes a property directly,
 // it calls the user entry points of the control instead.
@@ -54,7 +55,7 @@ public:
     Control* Parent() const { return parent_; }
     void setParent(Control* container);
 
-    // Enabled, and every container enabled too: only then do user actions act.
+    // Enabled, and every container enabled too: only then do user entry points act.
     bool usable() const;
 
     // Raised once, after the window has built all its controls.
@@ -63,6 +64,11 @@ public:
 protected:
     // Tells the window's view that something about this control changed.
     void changed();
+    // Sets a property and tells the view, when the value is a new one.
+    template <class T, class V>
+    void setProperty(T& field, const V& value) {
+        assignProperty(field, value, [this] { changed(); });
+    }
 
 private:
     Window& owner_;

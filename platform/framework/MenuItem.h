@@ -32,8 +32,9 @@ public:
 
     void Append(std::unique_ptr<MenuItem> child);
     const std::vector<std::unique_ptr<MenuItem>>& children() const { return children_; }
-    // This item or a descendant with that Name; nullptr when none.
+    // The direct child with that Name; nullptr when none.
     MenuItem* Child(const std::string& name);
+    // This item or a descendant with that Name; nullptr when none.
     MenuItem* find(const std::string& name);
 
 private:

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// A menu as data, handed to the icon menu by its handle. Positions count from 1.
-// The handle stays valid while the MenuMBS lives.
+// A menu as data, handed to the icon menu by its handle. Positions count from 1;
+// positions outside the items read as 0 and are not written. The handle is 0
+// until NewMenu and stays valid while the MenuMBS lives.
 class MenuMBS {
 public:
     struct Item {
@@ -38,9 +39,10 @@ public:
     static constexpr int kDiamondMark = 19;
 
 private:
+    bool validPosition(int position) const;
     int id_ = 0;
     std::string title_;
-    bool made_ = false;
+    std::intptr_t handle_ = 0;  // 0 until NewMenu
     std::vector<Item> items_;
 };
 

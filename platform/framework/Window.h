@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/framework/Control.h"
+#include "platform/framework/Property.h"
 #include "platform/framework/View.h"
 
 class Application;
@@ -17,6 +18,7 @@ class Application;
 //
 // Closing a window removes it from the registry at once but destroys it only
 // after the current event has been handled, so a handler may close its own window.
+// A call from outside any event (Close, Show...) counts as an event of its own.
 class Window {
 public:
     enum class Frame { Document = 0, MovableModal = 1, ModalDialog = 2, Floating = 3, Plain = 4 };
@@ -29,9 +31,11 @@ public:
     // "ClassName.ClassName", the key of the registry of open windows.
     virtual std::string classFullName() const = 0;
 
-    // Builds the window: Layout, CreateControls, AddMenuHandlers, registers it,
-    // raises the controls' Open events in creation order, then the window's
-    // Open, and shows it when Layout left it visible. Called by the accessor.
+    // Builds the window: Layout, CreateControls, AddMenuHandlers, registers it
+    // (its view, if the application has views, is made then, so it exists for
+    // the Open events), raises the controls' Open events in creation order, then
+    // the window's Open, and shows it when Layout made it visible. Called by
+    // Application::openWindow, which the accessor uses.
     void construct();
 
     // --- properties ---
@@ -61,8 +65,11 @@ public:
     void setMaximizeButton(bool v);
     bool Resizeable() const { return resizeable_; }
     void setResizeable(bool v);
+    // Shown on the screen. False while the window is being built.
     bool Visible() const { return visible_; }
-    // Layout uses this to say whether the window shows itself once built.
+    // While the window is being built (Layout, CreateControls, Open events) this
+    // only says whether it shows itself once built; a window is hidden unless
+    // Layout says otherwise. Once built, true is Show() and false is Hide().
     void setVisible(bool v);
     bool isModal() const { return modal_; }
     bool isOpen() const { return open_; }
@@ -73,17 +80,22 @@ public:
     void Show();
     // As Show, as a modal window; waits for it to close where the loop can.
     void ShowModal();
+    // Hides the window; the active window gets Deactivate and the front-most
+    // visible window left becomes active.
     void Hide();
     // Raises CancelClose(false) and, unless it answers true, Close; the window
-    // then leaves the registry and is destroyed after the current event.
+    // then leaves the registry and is destroyed after the current event. A
+    // closing window gets no Deactivate; the front-most visible window left
+    // becomes active.
     void Close();
 
     // --- user entry points (views and tests) ---
-    // The window became the active window (idempotent).
+    // The window became the active window (idempotent); the window that was
+    // active gets Deactivate first. Only an open, visible window can be active.
     void activate();
     // The window stopped being the active window (idempotent).
     void deactivate();
-    // The close box was clicked.
+    // The close box was clicked (as Close, where the window has one).
     void closeBox();
     // The pointer moved over the window / was pressed in it (window coordinates).
     void moveMouse(int x, int y);
@@ -136,7 +148,12 @@ private:
     friend class Application;
     void adopt(std::unique_ptr<Control> control, const std::string& name, int index);
     void notifyWindowChanged();
-    // Closing as Application::Quit does: CancelClose(true), then Close.
+    template <class T, class V>
+    void setProperty(T& field, const V& value) {
+        assignProperty(field, value, [this] { notifyWindowChanged(); });
+    }
+    // CancelClose(appQuitting) and, unless that answers true, Close; then the
+    // window leaves the registry. False when the close was cancelled.
     bool closeFor(bool appQuitting);
 
     std::string title_;
@@ -147,6 +164,8 @@ private:
     bool visible_ = false;
     bool modal_ = false;
     bool open_ = false;
+    bool building_ = false;
+    bool showWhenBuilt_ = false;
     std::vector<std::unique_ptr<Control>> controls_;
     std::map<std::string, std::function<bool()>> menuHandlers_;
     std::unique_ptr<WindowView> view_;

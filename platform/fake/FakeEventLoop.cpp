@@ -1,0 +1,38 @@
+#include "platform/fake/FakeEventLoop.h"
+
+#include <algorithm>
+
+#include "platform/framework/Application.h"
+
+EventLoop::TimerId FakeEventLoop::schedule(int milliseconds, std::function<void()> fire) {
+    const TimerId id = ++lastId_;
+    pending_.emplace(std::make_pair(nowMs_ + std::max(milliseconds, 0), id), std::move(fire));
+    return id;
+}
+
+void FakeEventLoop::cancel(TimerId id) {
+    auto found = std::find_if(pending_.begin(), pending_.end(), [id](const auto& entry) { return entry.first.second == id; });
+    if (found != pending_.end()) pending_.erase(found);
+}
+
+void FakeEventLoop::run() { advance(0); }
+
+void FakeEventLoop::quit() { quitCalled_ = true; }
+
+void FakeEventLoop::runModal(Window& window) {
+    ++runModalCount_;
+    lastModal_ = &window;
+}
+
+void FakeEventLoop::advance(std::int64_t milliseconds) {
+    const std::int64_t target = nowMs_ + std::max<std::int64_t>(milliseconds, 0);
+    while (!quitCalled_ && !pending_.empty() && pending_.begin()->first.first <= target) {
+        auto next = pending_.begin();
+        nowMs_ = next->first.first;
+        std::function<void()> fire = std::move(next->second);
+        pending_.erase(next);
+        Application::EventScope scope;
+        fire();
+    }
+    nowMs_ = target;
+}

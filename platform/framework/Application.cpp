@@ -1,0 +1,272 @@
+#include "platform/framework/Application.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "platform/framework/TextField.h"
+
+namespace {
+
+Application* currentApplication = nullptr;
+
+// The Edit items the framework serves itself for a text field in front.
+bool isTextEditItem(const std::string& name) {
+    static const char* const kNames[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
+    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
+}
+
+bool hasUsableTextField(const Window& window) {
+    return std::any_of(window.controls().begin(), window.controls().end(), [](const auto& control) {
+        auto* field = dynamic_cast<const TextField*>(control.get());
+        return field != nullptr && field->Visible() && field->usable();
+    });
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+MenuItem* findByShortcut(MenuItem& item, const std::string& shortcut) {
+    if (!item.KeyboardShortcut().empty() && upper(item.KeyboardShortcut()) == shortcut) return &item;
+    for (const auto& child : item.children()) {
+        if (MenuItem* found = findByShortcut(*child, shortcut)) return found;
+    }
+    return nullptr;
+}
+
+template <class Pointer>
+auto findOwned(std::vector<std::unique_ptr<Pointer>>& list, const Pointer* raw) {
+    return std::find_if(list.begin(), list.end(), [raw](const auto& p) { return p.get() == raw; });
+}
+
+}  // namespace
+
+Application::Application() {
+    static std::uint64_t lastSerial = 0;
+    serial_ = ++lastSerial;
+}
+
+Application::~Application() {
+    // Windows still open at the end go without events; they may still reach
+    // the application while they are destroyed.
+    retired_.clear();
+    windows_.clear();
+    building_.clear();
+    active_ = nullptr;
+    if (currentApplication == this) currentApplication = nullptr;
+}
+
+void Application::attach(Platform& platform, EventLoop& loop, ViewFactory* views) {
+    platform_ = &platform;
+    loop_ = &loop;
+    views_ = views;
+    currentApplication = this;
+    if (views_ != nullptr && menuBar_ != nullptr) views_->menuBarChanged(*this);
+}
+
+Application& Application::current() {
+    if (currentApplication == nullptr) throw std::logic_error("no application is attached");
+    return *currentApplication;
+}
+
+bool Application::hasCurrent() { return currentApplication != nullptr; }
+
+void Application::run() {
+    loop_->schedule(0, [this] {
+        EventScope scope;
+        Event_NewDocument();
+    });
+    loop_->run();
+}
+
+void Application::start() {
+    EventScope scope;
+    Event_NewDocument();
+}
+
+void Application::Quit() {
+    EventScope scope;
+    quitting_ = true;
+    std::vector<Window*> frontFirst = openWindows();
+    std::reverse(frontFirst.begin(), frontFirst.end());
+    for (Window* window : frontFirst) {
+        if (!window->isOpen()) continue;  // closed by another window's handler
+        if (!window->closeFor(true)) {
+            quitting_ = false;
+            return;
+        }
+    }
+    loop_->quit();
+}
+
+// --- menus ---
+
+void Application::setMenuBar(MenuBar* bar) {
+    menuBar_ = bar;
+    if (views_ != nullptr) views_->menuBarChanged(*this);
+}
+
+void Application::AddMenuHandler(const std::string& itemName, std::function<bool()> handler) {
+    menuHandlers_[itemName] = std::move(handler);
+}
+
+bool Application::isBound(const std::string& itemName) const {
+    Window* front = frontWindow();
+    if (front != nullptr && front->menuHandler(itemName) != nullptr) return true;
+    auto found = menuHandlers_.find(itemName);
+    return found != menuHandlers_.end() && found->second;
+}
+
+bool Application::servedByFramework(const MenuItem& item) const {
+    if (item.kind() == MenuItem::Kind::Quit) return true;
+    Window* front = frontWindow();
+    return front != nullptr && isTextEditItem(item.Name()) && hasUsableTextField(*front);
+}
+
+void Application::enableItems(MenuItem& item) {
+    if (!item.children().empty()) {
+        item.setEnabled(true);
+        for (const auto& child : item.children()) enableItems(*child);
+    } else if (item.isSeparator() || !item.AutoEnable()) {
+        item.setEnabled(false);
+    } else {
+        item.setEnabled(isBound(item.Name()) || servedByFramework(item));
+    }
+}
+
+void Application::prepareMenus() {
+    if (menuBar_ == nullptr) return;
+    EventScope scope;
+    enableItems(*menuBar_);
+    Event_EnableMenuItems();
+    if (Window* front = frontWindow()) front->Event_EnableMenuItems();
+}
+
+bool Application::chooseMenuItem(const std::string& itemName) {
+    EventScope scope;
+    prepareMenus();
+    return actOn(menuBar_ == nullptr ? nullptr : menuBar_->find(itemName));
+}
+
+bool Application::pressShortcut(const std::string& shortcut) {
+    EventScope scope;
+    prepareMenus();
+    return actOn(menuBar_ == nullptr ? nullptr : findByShortcut(*menuBar_, upper(shortcut)));
+}
+
+bool Application::actOn(MenuItem* item) {
+    if (item == nullptr || !item->Enabled() || !item->children().empty() || item->isSeparator()) return false;
+    // Copies: a handler may rebind or close its window.
+    if (Window* front = frontWindow()) {
+        if (const std::function<bool()>* handler = front->menuHandler(item->Name())) {
+            std::function<bool()> call = *handler;
+            return call();
+        }
+    }
+    auto found = menuHandlers_.find(item->Name());
+    if (found != menuHandlers_.end() && found->second) {
+        std::function<bool()> call = found->second;
+        return call();
+    }
+    if (item->kind() == MenuItem::Kind::Quit) {
+        Quit();
+        return true;
+    }
+    return false;
+}
+
+// --- windows ---
+
+Window* Application::findWindow(const std::string& classFullName) const {
+    for (const auto& window : windows_) {
+        if (window->classFullName() == classFullName) return window.get();
+    }
+    return nullptr;
+}
+
+Window* Application::openWindow(std::unique_ptr<Window> window) {
+    EventScope scope;
+    Window* raw = window.get();
+    building_.push_back(std::move(window));
+    raw->construct();
+    return raw;
+}
+
+void Application::registerWindow(Window* window) {
+    auto found = findOwned(building_, window);
+    if (found == building_.end()) throw std::logic_error("a window is built through Application::openWindow");
+    windows_.push_back(std::move(*found));
+    building_.erase(found);
+    window->open_ = true;
+    if (views_ != nullptr) window->setView(views_->createView(*window));
+}
+
+void Application::retire(Window* window) {
+    auto found = findOwned(windows_, window);
+    if (found == windows_.end()) return;
+    retired_.push_back(std::move(*found));
+    windows_.erase(found);
+    if (active_ == window) {
+        active_ = nullptr;
+        activateFront();
+    }
+}
+
+void Application::bringToFront(Window* window) {
+    auto found = findOwned(windows_, window);
+    if (found == windows_.end()) return;
+    std::rotate(found, found + 1, windows_.end());
+}
+
+void Application::activateFront() {
+    if (quitting_ || active_ != nullptr) return;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if ((*it)->Visible()) {
+            (*it)->activate();
+            return;
+        }
+    }
+}
+
+Window* Application::frontWindow() const {
+    if (active_ != nullptr) return active_;
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        if ((*it)->Visible()) return it->get();
+    }
+    return nullptr;
+}
+
+std::vector<Window*> Application::openWindows() const {
+    std::vector<Window*> open;
+    for (const auto& window : windows_) open.push_back(window.get());
+    return open;
+}
+
+void Application::setFrontmost(bool front) {
+    if (front) platform_->desktop.bringToFront();
+}
+
+// --- events ---
+
+Application::EventScope::EventScope() : application_(currentApplication) {
+    if (application_ != nullptr) ++application_->eventDepth_;
+}
+
+Application::EventScope::~EventScope() {
+    if (application_ == nullptr) return;
+    if (--application_->eventDepth_ == 0) application_->endOfEvent();
+}
+
+void Application::endOfEvent() {
+    // Destroying a window may close others; keep going until none is left.
+    // The depth guards against scopes opened by the destructors themselves.
+    ++eventDepth_;
+    while (!retired_.empty()) {
+        std::vector<std::unique_ptr<Window>> batch = std::move(retired_);
+        retired_.clear();
+        batch.clear();
+    }
+    --eventDepth_;
+}

@@ -1,0 +1,3 @@
+#include "platform/framework/Canvas.h"
+
+void Canvas::setBackdrop(std::shared_ptr<Picture> picture) { setProperty(backdrop_, std::move(picture)); }

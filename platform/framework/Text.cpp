@@ -1,0 +1,107 @@
+#include "platform/framework/Text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> splitFields(const std::string& text, const std::string& separator) {
+    std::vector<std::string> fields;
+    if (separator.empty()) {
+        fields.push_back(text);
+        return fields;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t at = text.find(separator, start);
+        if (at == std::string::npos) {
+            fields.push_back(text.substr(start));
+            return fields;
+        }
+        fields.push_back(text.substr(start, at - start));
+        start = at + separator.size();
+    }
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int CountFields(const std::string& text, const std::string& separator) {
+    if (text.empty()) return 0;
+    return static_cast<int>(splitFields(text, separator).size());
+}
+
+std::string NthField(const std::string& text, const std::string& separator, int field) {
+    if (field < 1 || text.empty()) return {};
+    std::vector<std::string> fields = splitFields(text, separator);
+    if (static_cast<std::size_t>(field) > fields.size()) return {};
+    return fields[static_cast<std::size_t>(field) - 1];
+}
+
+int InStr(const std::string& text, const std::string& find) {
+    if (find.empty()) return 0;
+    std::size_t at = text.find(find);
+    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+double Val(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    std::size_t start = i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::size_t numberStart = i;
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) { ++i; ++digits; }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return 0;
+    // An exponent counts only when digits follow it.
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j])) ++j;
+            i = j;
+        }
+    }
+    (void)start;
+    double value = 0;
+    std::from_chars(text.data() + numberStart, text.data() + i, value);
+    return negative ? -value : value;
+}
+
+std::string Str(long long value) { return std::to_string(value); }
+
+std::string Hex(std::int32_t value) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    auto bits = static_cast<std::uint32_t>(value);
+    std::string out;
+    do {
+        out.insert(out.begin(), kDigits[bits & 0xF]);
+        bits >>= 4;
+    } while (bits != 0);
+    return out;
+}
+
+std::string Format(double value, const std::string& mask) {
+    int decimals = 0;
+    std::size_t point = mask.find('.');
+    if (point != std::string::npos) {
+        for (std::size_t i = point + 1; i < mask.size() && mask[i] == '0'; ++i) ++decimals;
+    }
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string out = buffer;
+    // No "-0.00": a value that rounds to zero has no sign.
+    if (!out.empty() && out[0] == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+    return out;
+}

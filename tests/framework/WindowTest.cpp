@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/framework/TestWindow.h"
+
+using ::testing::ElementsAre;
+
+TEST_F(FrameworkTest, ConstructBuildsRegistersOpensAndShowsInThatOrder) {
+    TestWindow* window = testWindow();
+    EXPECT_THAT(take(), ElementsAre("Test:Layout", "Test:CreateControls", "Test:AddMenuHandlers", "Test:Status.Open",
+                                    "Test:Check.Open", "Test:Open", "Test:Activate"));
+    EXPECT_EQ(app.findWindow("TestWindow.TestWindow"), window);
+    EXPECT_TRUE(window->Visible());
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(app.frontWindow(), window);
+}
+
+TEST_F(FrameworkTest, ALayoutThatStaysHiddenOpensHiddenAndStillCountsAsOpen) {
+    TestWindow::showWhenBuilt = false;
+    TestWindow* window = testWindow();
+    EXPECT_FALSE(window->Visible());
+    EXPECT_EQ(app.activeWindow(), nullptr);
+    EXPECT_EQ(app.frontWindow(), nullptr);
+    EXPECT_EQ(testWindow(), window) << "a hidden window is the open instance";
+    EXPECT_EQ(TestWindow::alive, 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Test:Activate"), 0);
+}
+
+TEST_F(FrameworkTest, EveryUseOfTheAccessorFindsTheOneInstance) {
+    testWindow()->check->setValue(true);  // the first use creates it
+    EXPECT_TRUE(testWindow()->check->Value());
+    EXPECT_EQ(TestWindow::alive, 1);
+    EXPECT_EQ(app.openWindows().size(), 1u);
+}
+
+TEST_F(FrameworkTest, ClosingRaisesCancelCloseThenCloseAndTheNextAccessIsFresh) {
+    TestWindow* window = testWindow();
+    window->check->setValue(true);
+    take();
+    window->Close();
+    EXPECT_THAT(take(), ElementsAre("Test:CancelClose false", "Test:Close"));
+    EXPECT_EQ(TestWindow::alive, 0) << "outside any event the close is an event of its own";
+    EXPECT_EQ(app.findWindow(TestWindow::kClassFullName), nullptr);
+    EXPECT_FALSE(testWindow()->check->Value()) << "a new window with fresh state";
+    EXPECT_EQ(TestWindow::alive, 1);
+}
+
+TEST_F(FrameworkTest, CancelCloseAnsweringTrueKeepsTheWindow) {
+    TestWindow* window = testWindow();
+    window->cancelClose = true;
+    take();
+    window->closeBox();
+    EXPECT_THAT(take(), ElementsAre("Test:CancelClose false"));
+    EXPECT_EQ(app.findWindow(TestWindow::kClassFullName), window);
+    EXPECT_TRUE(window->Visible());
+}
+
+TEST_F(FrameworkTest, AHandlerClosingItsOwnWindowLeavesTheRegistryAtOnceAndDiesAfterTheEvent) {
+    TestWindow* window = testWindow();
+    bool stillRegistered = true;
+    int aliveInHandler = 0;
+    window->okButton->onAction = [&] {
+        window->Close();
+        stillRegistered = app.findWindow(TestWindow::kClassFullName) != nullptr;
+        aliveInHandler = TestWindow::alive;
+        window->label->setText("after close");  // the window is still there to touch
+    };
+    window->okButton->click();
+    EXPECT_FALSE(stillRegistered);
+    EXPECT_EQ(aliveInHandler, 1);
+    EXPECT_EQ(TestWindow::alive, 0);
+}
+
+TEST_F(FrameworkTest, ShowHideAndActivationMoveTheActiveWindow) {
+    TestWindow* test = testWindow();
+    Window* other = windowInstance<OtherWindow>();
+    EXPECT_THAT(take(), ::testing::Contains("Test:Deactivate"));
+    EXPECT_EQ(app.activeWindow(), other);
+
+    test->activate();
+    EXPECT_THAT(take(), ElementsAre("Other:Deactivate", "Test:Activate"));
+    test->activate();
+    test->Show();
+    EXPECT_THAT(take(), ElementsAre()) << "activation is idempotent";
+
+    test->deactivate();
+    test->deactivate();
+    EXPECT_THAT(take(), ElementsAre("Test:Deactivate"));
+    EXPECT_EQ(app.activeWindow(), nullptr);
+
+    test->Show();
+    take();
+    test->Hide();
+    EXPECT_THAT(take(), ElementsAre("Test:Deactivate", "Other:Activate")) << "the window left in front becomes active";
+    EXPECT_FALSE(test->Visible());
+    EXPECT_EQ(app.frontWindow(), other);
+}
+
+TEST_F(FrameworkTest, ShowModalShowsAsModalAndTheFakeLoopReturnsAtOnce) {
+    TestWindow::showWhenBuilt = false;
+    TestWindow* window = testWindow();
+    window->ShowModal();
+    EXPECT_TRUE(window->isModal());
+    EXPECT_TRUE(window->Visible());
+    EXPECT_TRUE(window->isActive());
+    EXPECT_EQ(fake.loop.runModalCount(), 1);
+    EXPECT_EQ(fake.loop.lastModal(), window);
+}
+
+TEST_F(FrameworkTest, PointerEventsReachTheWindow) {
+    testWindow()->moveMouse(12, 34);
+    EXPECT_EQ(log.back(), "Test:MouseMove 12,34");
+    testWindow()->mouseDown(5, 6);
+    EXPECT_EQ(log.back(), "Test:MouseDown 5,6");
+}
+
+TEST_F(FrameworkTest, QuitClosesEveryWindowWithAppQuittingThenEndsTheLoop) {
+    testWindow();
+    windowInstance<OtherWindow>();
+    take();
+    app.Quit();
+    EXPECT_THAT(take(), ElementsAre("Test:CancelClose true", "Test:Close"));
+    EXPECT_TRUE(app.openWindows().empty());
+    EXPECT_EQ(TestWindow::alive, 0);
+    EXPECT_TRUE(fake.loop.quitCalled());
+}
+
+TEST_F(FrameworkTest, AWindowCancellingTheQuitKeepsTheProgramRunning) {
+    testWindow()->cancelClose = true;
+    app.Quit();
+    EXPECT_EQ(TestWindow::alive, 1);
+    EXPECT_FALSE(fake.loop.quitCalled());
+    EXPECT_FALSE(app.quitting());
+}
