@@ -126,6 +126,18 @@ TEST_F(FrameworkTest, BevelButtonDropDownRowsSetMenuValueAndRaiseAction) {
     EXPECT_THAT(take(), ElementsAre());
 }
 
+TEST_F(FrameworkTest, PopupMenuChoiceRaisesChangeButCodeDoesNot) {
+    TestWindow* w = testWindow();
+    take();
+    w->choice->setListIndex(0);
+    w->choice->chooseRow(1);
+    w->choice->chooseRow(7);
+    EXPECT_THAT(take(), ElementsAre("Test:Choice.Change 1"));
+    EXPECT_EQ(w->choice->List(w->choice->ListIndex()), "Shut Down");
+    w->choice->DeleteAllRows();
+    EXPECT_EQ(w->choice->ListIndex(), -1);
+}
+
 TEST_F(FrameworkTest, LabelReportsThePointerEntering) {
     testWindow()->label->mouseEnter();
     EXPECT_EQ(log.back(), "Test:Status.MouseEnter");

@@ -57,11 +57,14 @@ TEST_F(ViewTest, EveryPropertyChangeReachesTheView) {
     w->label->setText("CPU Sleep is disabled.");
     w->label->setText("CPU Sleep is disabled.");  // no change, no news
     w->corner(2)->click();                        // the sibling goes off too
+    fake.pictures.writeFile("p.png", FakePictures::pngBytes(32, 30));
+    w->canvas->setBackdrop(fake.pictures.openPicture(fake.files.root() + "/Resources/p.png"));
     w->setTitle("New");
     w->Hide();
     EXPECT_THAT(take(), ElementsAre("View:Status", "Test:Corner2.MouseDown", "View:Corner2", "View:Corner1",
-                                    "Test:Corner2.Action", "View:window visible=1", "Test:Deactivate",
-                                    "View:window visible=0"));
+                                    "Test:Corner2.Action", "View:Picture", "View:window visible=1",
+                                    "Test:Deactivate", "View:window visible=0"));
+    EXPECT_EQ(w->canvas->Backdrop()->Width(), 32);
 }
 
 TEST_F(ViewTest, ANewMenuBarIsAnnounced) {
