@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStyle>
 
@@ -70,6 +71,14 @@ void showMainWindow() {
     });
 }
 
+// The installed pictures' folder: seen from the program's folder, else where
+// the configured prefix puts it.
+std::string installedPictures() {
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(SLUMBRIX_DATADIR_FROM_BIN));
+    if (QFileInfo(beside).isDir()) return QDir::cleanPath(beside).toStdString();
+    return SLUMBRIX_DATADIR;
+}
+
 QImage trayPicture(const QtPictures& pictures) {
     QImage picture;
     if (auto folder = pictures.resourcesFolder())
@@ -104,7 +113,7 @@ int main(int argc, char** argv) {
     LinuxVersion version;
     LinuxFiles files;
     QtDesktop desktop;
-    QtPictures pictures(SLUMBRIX_DATADIR);
+    QtPictures pictures(installedPictures());
     const QImage icon = trayPicture(pictures);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     QtTray tray(icon);
