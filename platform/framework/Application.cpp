@@ -43,7 +43,10 @@ auto findOwned(std::vector<std::unique_ptr<Pointer>>& list, const Pointer* raw) 
 
 }  // namespace
 
-Application::Application() = default;
+Application::Application() {
+    static std::uint64_t lastSerial = 0;
+    serial_ = ++lastSerial;
+}
 
 Application::~Application() {
     // Windows still open at the end go without events; they may still reach

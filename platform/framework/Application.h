@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,9 +25,15 @@ public:
 
     // Registers this object as the application and attaches it to a platform
     // and loop; from here on current() returns it. The views are optional.
+    // The platform, loop and views must outlive the application: windows still
+    // open when it is destroyed go then, without events, and their timers
+    // cancel their calls.
     void attach(Platform& platform, EventLoop& loop, ViewFactory* views = nullptr);
     static Application& current();
     static bool hasCurrent();
+    // A number no other application object of this process has; state kept
+    // for "the rest of the run" belongs to the application with this serial.
+    std::uint64_t serial() const { return serial_; }
     Platform& platform() const { return *platform_; }
     EventLoop& loop() const { return *loop_; }
     ViewFactory* views() const { return views_; }
@@ -46,15 +53,20 @@ public:
     MenuBar* menuBar() const { return menuBar_; }
     void setMenuBar(MenuBar* bar);
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
-    // Runs an EnableMenuItems round: AutoEnable-false items start disabled;
-    // AutoEnable-true items are enabled when a handler is bound for them on the
-    // application or the front window, or the framework serves them (Quit; Edit
-    // items for a focused text field); then the application's and the front
-    // window's EnableMenuItems events run.
+    // Runs an EnableMenuItems round: menus (items with children) are enabled;
+    // AutoEnable-false items and separators start disabled; AutoEnable-true
+    // items are enabled when a handler is bound for them on the application or
+    // the front window, or the framework serves them (the quit item; EditUndo,
+    // EditCut, EditCopy, EditPaste, EditClear and EditSelectAll while the front
+    // window has a usable text field, whose editing the view's own text widget
+    // carries out); then the application's and the front window's
+    // EnableMenuItems events run. Views call it before a menu opens.
     void prepareMenus();
     // User entry points: a menu item chosen by Name, or a shortcut pressed
-    // ("Cmd+W"). Both prepare the menus first and act only on an enabled item;
-    // true when a handler answered true.
+    // ("Cmd+W", letters in either case). Both prepare the menus first and act
+    // only on an enabled item: the front window's handler for its Name, else
+    // the application's, else the quit item quits; true when a handler
+    // answered true (or the framework quit).
     bool chooseMenuItem(const std::string& itemName);
     bool pressShortcut(const std::string& shortcut);
 
@@ -63,6 +75,7 @@ public:
     // Takes a new window, builds it (Window::construct) and returns it.
     Window* openWindow(std::unique_ptr<Window> window);
     // The window in front (the active one, else the last shown visible one); nullptr for none.
+    // Hidden windows are never in front.
     Window* frontWindow() const;
     Window* activeWindow() const { return active_; }
     std::vector<Window*> openWindows() const;
@@ -71,7 +84,8 @@ public:
     void setFrontmost(bool front);
 
     // Every user or system event is handled inside one scope; windows closed
-    // during it are destroyed when the outermost scope ends.
+    // during it are destroyed when the outermost scope ends. The entry points
+    // open their own scope, so a call from outside any event is one by itself.
     // Without a current application a scope does nothing.
     class EventScope {
     public:
@@ -102,6 +116,7 @@ private:
     void enableItems(MenuItem& item);
     bool actOn(MenuItem* item);
 
+    std::uint64_t serial_;
     Platform* platform_ = nullptr;
     EventLoop* loop_ = nullptr;
     ViewFactory* views_ = nullptr;

@@ -26,7 +26,9 @@ public:
     void setMenuValue(int row);
 
     // User entry points (only while usable): a plain click raises Action; choosing
-    // a drop-down row sets MenuValue to it and raises Action.
+    // a drop-down row sets MenuValue to it and raises Action. A menu dismissed
+    // without a choice (a row outside the rows, such as -1) does nothing.
+    // Setting MenuValue from code raises nothing.
     void click();
     void chooseMenuRow(int row);
     std::function<void()> onAction;

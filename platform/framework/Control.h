@@ -55,7 +55,7 @@ public:
     Control* Parent() const { return parent_; }
     void setParent(Control* container);
 
-    // Enabled, and every container enabled too: only then do user actions act.
+    // Enabled, and every container enabled too: only then do user entry points act.
     bool usable() const;
 
     // Raised once, after the window has built all its controls.

@@ -7,7 +7,8 @@
 
 // A list of rows with one or more columns and at most one selected row at a
 // time (the main window's list), or several when set from code. Change is
-// raised whenever the selection changes, by the user or by removing rows.
+// raised whenever the set of selected rows changes: by the user, from code, or
+// by removing a selected row (a row moving up as others go is no change).
 class Listbox : public Control {
 public:
     using Control::Control;

@@ -6,8 +6,12 @@
 // A per-window timer. Mode 0 off, 1 fire once, 2 repeating.
 // Setting Mode 1 or 2 on a timer that is off arms it for a full Period from
 // now; setting it on an armed timer leaves the countdown running; Reset
-// restarts the countdown. A fire-once timer turns itself off before its Action.
-// The timer dies with its window.
+// restarts the countdown of an armed timer (an off timer stays off). A new
+// Period on an armed timer counts from now, so the order in which a layout sets
+// Mode and Period does not matter. A fire-once timer turns itself off before its
+// Action, so the handler may arm it again; a repeating one is armed again before
+// its Action. Each firing is an event of its own. The timer dies with its
+// window: its scheduled call is cancelled.
 class Timer : public Control {
 public:
     using Control::Control;

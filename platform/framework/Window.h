@@ -84,7 +84,9 @@ public:
     // visible window left becomes active.
     void Hide();
     // Raises CancelClose(false) and, unless it answers true, Close; the window
-    // then leaves the registry and is destroyed after the current event.
+    // then leaves the registry and is destroyed after the current event. A
+    // closing window gets no Deactivate; the front-most visible window left
+    // becomes active.
     void Close();
 
     // --- user entry points (views and tests) ---
@@ -93,7 +95,7 @@ public:
     void activate();
     // The window stopped being the active window (idempotent).
     void deactivate();
-    // The close box was clicked.
+    // The close box was clicked (as Close, where the window has one).
     void closeBox();
     // The pointer moved over the window / was pressed in it (window coordinates).
     void moveMouse(int x, int y);

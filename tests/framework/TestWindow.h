@@ -12,6 +12,7 @@
 #include "platform/framework/GroupBox.h"
 #include "platform/framework/Label.h"
 #include "platform/framework/Listbox.h"
+#include "platform/framework/PopupMenu.h"
 #include "platform/framework/PushButton.h"
 #include "platform/framework/RadioButton.h"
 #include "platform/framework/TextField.h"
@@ -86,6 +87,10 @@ public:
             record("Hours.KeyDown");
             return key.size() == 1 && key[0] >= ' ' && (key[0] < '0' || key[0] > '9') && key[0] != 0x7F;
         };
+        choice = addControl<PopupMenu>("Choice");
+        choice->AddRow("Suspend");
+        choice->AddRow("Shut Down");
+        choice->onChange = [this] { record("Choice.Change " + std::to_string(choice->ListIndex())); };
         timer = addControl<Timer>("Tick");
         timer->onAction = [this] { record("Tick.Action mode " + std::to_string(timer->Mode())); };
     }
@@ -107,6 +112,10 @@ public:
     void Event_Close() override { record("Close"); }
     void Event_MouseMove(int x, int y) override { record("MouseMove " + std::to_string(x) + "," + std::to_string(y)); }
     void Event_EnableMenuItems() override { record("EnableMenuItems"); }
+    bool Event_MouseDown(int x, int y) override {
+        record("MouseDown " + std::to_string(x) + "," + std::to_string(y));
+        return false;
+    }
 
     RadioButton* corner(int i) const { return findControl<RadioButton>("Corner", i); }
 
@@ -121,6 +130,7 @@ public:
     PushButton* okButton = nullptr;
     PushButton* cancelButton = nullptr;
     TextField* field = nullptr;
+    PopupMenu* choice = nullptr;
     Timer* timer = nullptr;
 
 private:

@@ -107,9 +107,11 @@ TEST_F(FrameworkTest, ShowModalShowsAsModalAndTheFakeLoopReturnsAtOnce) {
     EXPECT_EQ(fake.loop.lastModal(), window);
 }
 
-TEST_F(FrameworkTest, MouseMoveReachesTheWindow) {
+TEST_F(FrameworkTest, PointerEventsReachTheWindow) {
     testWindow()->moveMouse(12, 34);
     EXPECT_EQ(log.back(), "Test:MouseMove 12,34");
+    testWindow()->mouseDown(5, 6);
+    EXPECT_EQ(log.back(), "Test:MouseDown 5,6");
 }
 
 TEST_F(FrameworkTest, QuitClosesEveryWindowWithAppQuittingThenEndsTheLoop) {
