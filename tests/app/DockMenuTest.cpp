@@ -147,7 +147,7 @@ TEST_F(DockMenuTest, CustomShowsTheOneCustomWindowInFrontWithoutWaitingForIt) {
     program.fake.appEvents.requestDockMenu();
     ASSERT_TRUE(program.fake.appEvents.chooseCommand("SlpC"));
     EXPECT_EQ(program.fake.desktop.bringToFrontCount(), 1);
-    auto* custom = dynamic_cast<WindowCustomSleep*>(app().findWindow(WindowCustomSleep::kClassFullName));
+    auto* custom = program.openWindow<WindowCustomSleep>();
     ASSERT_NE(custom, nullptr);
     EXPECT_TRUE(custom->isActive());
     EXPECT_FALSE(custom->isModal());
@@ -156,7 +156,7 @@ TEST_F(DockMenuTest, CustomShowsTheOneCustomWindowInFrontWithoutWaitingForIt) {
     mainWindow().activate();
 
     ASSERT_TRUE(program.fake.appEvents.chooseCommand("SlpC"));
-    EXPECT_EQ(app().findWindow(WindowCustomSleep::kClassFullName), custom) << "never a second one";
+    EXPECT_EQ(program.openWindow<WindowCustomSleep>(), custom) << "never a second one";
     EXPECT_TRUE(custom->isActive());
     EXPECT_EQ(custom->TextField1()->Text(), "4");
     EXPECT_EQ(program.fake.desktop.bringToFrontCount(), 2);

@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         Binding{"FileShowSlumbrixWindow", true, hideMainWindow, mainWindowShownInFront},
         Binding{"EditAboutSlumbrix", true, {},
                 [](Program& p) {
-                    WindowAbout* about = dynamic_cast<WindowAbout*>(p.app().findWindow(WindowAbout::kClassFullName));
+                    WindowAbout* about = p.openWindow<WindowAbout>();
                     ASSERT_NE(about, nullptr);
                     EXPECT_TRUE(about->Visible());
                     EXPECT_TRUE(about->isActive());
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](Program& p) { EXPECT_EQ(p.takeCommands(), std::vector<std::string>{"/usr/bin/pmset sleepnow"}); }},
         Binding{"SleepCustom", false, {},
                 [](Program& p) {
-                    Window* custom = p.app().findWindow(WindowCustomSleep::kClassFullName);
+                    Window* custom = p.openWindow<WindowCustomSleep>();
                     ASSERT_NE(custom, nullptr);
                     EXPECT_TRUE(custom->isModal());
                     EXPECT_EQ(p.fake.loop.lastModal(), custom);
@@ -213,7 +213,7 @@ TEST_F(MenuBarTest, ShowSlumbrixWindowIsEnabledOnlyWhileTheMainWindowIsHidden) {
     EXPECT_TRUE(enabled("FileClose"));
 
     EXPECT_FALSE(app().pressShortcut("Cmd+W")) << "the About window's Close answers false";
-    EXPECT_EQ(app().findWindow(WindowAbout::kClassFullName), nullptr);
+    EXPECT_EQ(program.openWindow<WindowAbout>(), nullptr);
     EXPECT_TRUE(mainWindow().Visible());
 
     mainWindow().closeBox();

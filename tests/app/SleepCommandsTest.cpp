@@ -59,7 +59,7 @@ TEST_P(TransitionTest, FromAnyStateTheCommandWritesItsState) {
             if (expected.deadline != 0) expected.deadline += program.now();
         }
         EXPECT_EQ(stateOf(program), expected);
-        if (Window* custom = app().findWindow(WindowCustomSleep::kClassFullName)) custom->Close();
+        if (Window* custom = program.openWindow<WindowCustomSleep>()) custom->Close();
         ASSERT_TRUE(app().chooseMenuItem("SleepResumeSleep"));
     }
 }

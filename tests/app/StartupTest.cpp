@@ -76,7 +76,7 @@ TEST_F(StartupOrderTest, MainRunsStartUpAndTheLoopThenReleasesTheProgram) {
 }
 
 TEST_F(StartupTest, TheMainWindowIsShownAndActiveAndTheFirstPassIsHalfASecondAway) {
-    ASSERT_NE(app().findWindow(WindowPreferences::kClassFullName), nullptr);
+    ASSERT_NE(program.openWindow<WindowPreferences>(), nullptr);
     EXPECT_TRUE(mainWindow().Visible());
     EXPECT_TRUE(mainWindow().isActive());
     EXPECT_EQ(app().PrefWindowActive, 1);

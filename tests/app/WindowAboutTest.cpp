@@ -10,7 +10,7 @@ class WindowAboutTest : public ProgramTest {
 protected:
     WindowAbout& openAbout() {
         EXPECT_TRUE(app().chooseMenuItem("EditAboutSlumbrix"));
-        auto* about = dynamic_cast<WindowAbout*>(app().findWindow(WindowAbout::kClassFullName));
+        auto* about = program.openWindow<WindowAbout>();
         EXPECT_NE(about, nullptr);
         return *about;
     }
@@ -132,7 +132,7 @@ TEST_F(WindowAboutTest, AboutAgainBringsTheSameWindowForwardAndANewOneAfterClosi
     EXPECT_TRUE(first.webflag);
 
     first.closeBox();
-    EXPECT_EQ(app().findWindow(WindowAbout::kClassFullName), nullptr);
+    EXPECT_EQ(program.openWindow<WindowAbout>(), nullptr);
     WindowAbout& second = openAbout();
     EXPECT_FALSE(second.webflag);
     EXPECT_FALSE(second.webtext()->Underline());
@@ -143,7 +143,7 @@ TEST_F(WindowAboutTest, FileCloseIsEnabledInFrontAndClosesOnlyTheAboutWindow) {
     app().prepareMenus();
     EXPECT_TRUE(app().menuBar()->find("FileClose")->Enabled());
     EXPECT_FALSE(app().chooseMenuItem("FileClose"));
-    EXPECT_EQ(app().findWindow(WindowAbout::kClassFullName), nullptr);
+    EXPECT_EQ(program.openWindow<WindowAbout>(), nullptr);
     EXPECT_TRUE(mainWindow().Visible());
     EXPECT_TRUE(mainWindow().isActive());
     EXPECT_EQ(app().PrefWindowActive, 1);

@@ -10,11 +10,11 @@ protected:
     // "Custom..." from the Sleep menu.
     WindowCustomSleep& openFromSleepMenu() {
         EXPECT_FALSE(app().chooseMenuItem("SleepCustom"));
-        auto* window = dynamic_cast<WindowCustomSleep*>(app().findWindow(WindowCustomSleep::kClassFullName));
+        auto* window = program.openWindow<WindowCustomSleep>();
         EXPECT_NE(window, nullptr);
         return *window;
     }
-    bool isOpen() const { return app().findWindow(WindowCustomSleep::kClassFullName) != nullptr; }
+    bool isOpen() const { return program.openWindow<WindowCustomSleep>() != nullptr; }
     void type(WindowCustomSleep& window, const std::string& keys) {
         for (char key : keys) window.TextField1()->typeKey(std::string(1, key));
     }
@@ -184,15 +184,15 @@ TEST_F(WindowCustomSleepTest, ModalFromTheSleepMenuAndOneWindowWhicheverOpensIt)
     EXPECT_TRUE(fromMenu.isActive());
     program.fake.appEvents.requestDockMenu();
     ASSERT_TRUE(program.fake.appEvents.chooseCommand("SlpC"));
-    EXPECT_EQ(app().findWindow(WindowCustomSleep::kClassFullName), &fromMenu);
+    EXPECT_EQ(program.openWindow<WindowCustomSleep>(), &fromMenu);
     fromMenu.PushButton2()->click();
 
     ASSERT_TRUE(program.fake.appEvents.chooseCommand("SlpC"));
-    Window* fromDock = app().findWindow(WindowCustomSleep::kClassFullName);
+    Window* fromDock = program.openWindow<WindowCustomSleep>();
     ASSERT_NE(fromDock, nullptr);
     EXPECT_FALSE(fromDock->isModal());
     EXPECT_FALSE(app().chooseMenuItem("SleepCustom"));
-    EXPECT_EQ(app().findWindow(WindowCustomSleep::kClassFullName), fromDock);
+    EXPECT_EQ(program.openWindow<WindowCustomSleep>(), fromDock);
 }
 
 TEST_F(WindowCustomSleepTest, TheCustomSuspensionRunsUntilItsDeadline) {

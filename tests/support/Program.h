@@ -42,6 +42,11 @@ public:
 
     App& app() const { return *App::instance(); }
     WindowPreferences& mainWindow() const { return *WindowPreferences::instance(); }
+    // The open window of a class (shown or hidden); nullptr when none is open.
+    template <class W>
+    W* openWindow() const {
+        return dynamic_cast<W*>(app().findWindow(W::kClassFullName));
+    }
     // Moves virtual time forward; due timers (the passes among them) fire.
     void advance(std::int64_t milliseconds) { fake.advance(milliseconds); }
     double now() const { return fake.clock.TotalSeconds(); }
