@@ -153,6 +153,7 @@ const DeleteCase kDeletes[] = {
     {"TheOnlyEntry", "Mail<|>", 0, "", {}},
     {"FirstOfTwoWhereTheOtherEndsWithIt", "Edit<|>TextEdit<|>", 0, "TextEdit<|>", {"TextEdit"}},
     {"LastWhereTheOtherEndsWithIt", "TextEdit<|>Edit<|>", 1, "TextEdit<|>", {"TextEdit"}},
+    {"AfterAnEntryThatEndsWithIt", "TextEdit<|>Mail<|>Edit<|>", 2, "TextEdit<|>Mail<|>", {"TextEdit", "Mail"}},
     {"FromTheMiddle", "A<|>B<|>C<|>", 1, "A<|>C<|>", {"A", "C"}},
     {"TheSecondOfTwoEqualEntries", "Mail<|>Mail<|>Notes<|>", 1, "Mail<|>Notes<|>", {"Mail", "Notes"}},
     {"BeforeATextWithoutSeparator", "Mail<|>Preview", 0, "Preview", {}},
