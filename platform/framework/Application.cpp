@@ -10,17 +10,22 @@ namespace {
 
 Application* currentApplication = nullptr;
 
-// The Edit items the framework serves itself for a text field in front.
-bool isTextEditItem(const std::string& name) {
-    static const char* const kNames[] = {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"};
-    return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; });
-}
+// The Edit items the framework serves itself, on the front window's focused text field.
+struct EditCommand {
+    const char* item;
+    void (TextField::*act)();
+};
+constexpr EditCommand kEditCommands[] = {
+    {"EditUndo", &TextField::undo},   {"EditCut", &TextField::cut},
+    {"EditCopy", &TextField::copy},   {"EditPaste", &TextField::paste},
+    {"EditClear", &TextField::deleteSelection}, {"EditSelectAll", &TextField::selectAll},
+};
 
-bool hasUsableTextField(const Window& window) {
-    return std::any_of(window.controls().begin(), window.controls().end(), [](const auto& control) {
-        auto* field = dynamic_cast<const TextField*>(control.get());
-        return field != nullptr && field->Visible() && field->usable();
-    });
+const EditCommand* editCommand(const std::string& itemName) {
+    for (const EditCommand& command : kEditCommands) {
+        if (itemName == command.item) return &command;
+    }
+    return nullptr;
 }
 
 std::string upper(std::string text) {
@@ -119,10 +124,17 @@ bool Application::isBound(const std::string& itemName) const {
     return found != menuHandlers_.end() && found->second;
 }
 
+TextField* Application::editedField() const {
+    Window* front = frontWindow();
+    TextField* field = front == nullptr ? nullptr : front->focusedTextField();
+    return field != nullptr && field->Visible() && field->usable() ? field : nullptr;
+}
+
 bool Application::servedByFramework(const MenuItem& item) const {
     if (item.kind() == MenuItem::Kind::Quit) return true;
-    Window* front = frontWindow();
-    return front != nullptr && isTextEditItem(item.Name()) && hasUsableTextField(*front);
+    const EditCommand* command = editCommand(item.Name());
+    TextField* field = command == nullptr ? nullptr : editedField();
+    return field != nullptr && (command->act != &TextField::undo || field->canUndo());
 }
 
 void Application::enableItems(MenuItem& item) {
@@ -172,6 +184,11 @@ bool Application::actOn(MenuItem* item) {
     }
     if (item->kind() == MenuItem::Kind::Quit) {
         Quit();
+        return true;
+    }
+    const EditCommand* command = editCommand(item->Name());
+    if (TextField* field = command == nullptr ? nullptr : editedField()) {
+        (field->*command->act)();
         return true;
     }
     return false;

@@ -56,17 +56,18 @@ public:
     // Runs an EnableMenuItems round: menus (items with children) are enabled;
     // AutoEnable-false items and separators start disabled; AutoEnable-true
     // items are enabled when a handler is bound for them on the application or
-    // the front window, or the framework serves them (the quit item; EditUndo,
-    // EditCut, EditCopy, EditPaste, EditClear and EditSelectAll while the front
-    // window has a usable text field, whose editing the view's own text widget
-    // carries out); then the application's and the front window's
+    // the front window, or the framework serves them (the quit item; EditCut,
+    // EditCopy, EditPaste, EditClear and EditSelectAll while the front window's
+    // focused text field is visible and usable, and EditUndo while that field
+    // has a change to undo); then the application's and the front window's
     // EnableMenuItems events run. Views call it before a menu opens.
     void prepareMenus();
     // User entry points: a menu item chosen by Name, or a shortcut pressed
     // ("Cmd+W", letters in either case). Both prepare the menus first and act
     // only on an enabled item: the front window's handler for its Name, else
-    // the application's, else the quit item quits; true when a handler
-    // answered true (or the framework quit).
+    // the application's, else the quit item quits and the Edit items act on
+    // the focused text field; true when a handler answered true (or the
+    // framework served the item).
     bool chooseMenuItem(const std::string& itemName);
     bool pressShortcut(const std::string& shortcut);
 
@@ -112,6 +113,8 @@ private:
     void activateFront();
     void endOfEvent();
     bool isBound(const std::string& itemName) const;
+    // The front window's focused text field while it is visible and usable.
+    TextField* editedField() const;
     bool servedByFramework(const MenuItem& item) const;
     void enableItems(MenuItem& item);
     bool actOn(MenuItem* item);

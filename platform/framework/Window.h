@@ -11,6 +11,7 @@
 #include "platform/framework/View.h"
 
 class Application;
+class TextField;
 
 // A window of the framework model. Subclasses build themselves in Layout and
 // CreateControls, handle the Event_ virtuals, and are reached through an
@@ -95,6 +96,9 @@ public:
     void activate();
     // The window stopped being the active window (idempotent).
     void deactivate();
+    // The keyboard focus moved to a control that is not a text field, or to
+    // none (TextField::focus gives it to a text field).
+    void clearFocus() { focus_ = nullptr; }
     // The close box was clicked (as Close, where the window has one).
     void closeBox();
     // The pointer moved over the window / was pressed in it (window coordinates).
@@ -119,6 +123,8 @@ public:
     }
     Control* findControlAny(const std::string& name, int index = -1) const;
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
+    // The text field holding the window's keyboard focus; nullptr for none.
+    TextField* focusedTextField() const { return focus_; }
 
     // Binds a menu item name to a handler of this window (used while it is in front).
     void AddMenuHandler(const std::string& itemName, std::function<bool()> handler);
@@ -146,6 +152,7 @@ public:
 
 private:
     friend class Application;
+    friend class TextField;
     void adopt(std::unique_ptr<Control> control, const std::string& name, int index);
     void notifyWindowChanged();
     template <class T, class V>
@@ -167,6 +174,7 @@ private:
     bool building_ = false;
     bool showWhenBuilt_ = false;
     std::vector<std::unique_ptr<Control>> controls_;
+    TextField* focus_ = nullptr;
     std::map<std::string, std::function<bool()>> menuHandlers_;
     std::unique_ptr<WindowView> view_;
 };

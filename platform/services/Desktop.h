@@ -2,7 +2,8 @@
 
 #include <string>
 
-// The desktop's shared services: addresses, message boxes, the front application.
+// The desktop's shared services: addresses, message boxes, the front
+// application, the clipboard.
 class DesktopService {
 public:
     virtual ~DesktopService() = default;
@@ -12,4 +13,7 @@ public:
     virtual void MsgBox(const std::string& text) = 0;
     // Makes this application the frontmost one.
     virtual void bringToFront() = 0;
+    // The clipboard's text; empty when it holds none.
+    virtual std::string clipboardText() const = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
 };

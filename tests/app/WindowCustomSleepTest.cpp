@@ -90,6 +90,23 @@ TEST_F(WindowCustomSleepTest, OnlyDigitsAndControlKeysReachTheField) {
     EXPECT_EQ(app().disableSleepMode, 0) << "typing changes nothing until OK";
 }
 
+TEST_F(WindowCustomSleepTest, PastedTextPassesTheKeyFilterAndTheEditMenuActsOnTheFocusedField) {
+    WindowCustomSleep& w = openFromSleepMenu();
+    program.fake.desktop.setClipboardText("7h");
+    EXPECT_FALSE(app().chooseMenuItem("EditPaste")) << "the field has no focus yet";
+    w.TextField1()->focus();
+    ASSERT_TRUE(app().chooseMenuItem("EditPaste"));
+    EXPECT_EQ(w.TextField1()->Text(), "7");
+    ASSERT_TRUE(app().chooseMenuItem("EditSelectAll"));
+    ASSERT_TRUE(app().chooseMenuItem("EditCut"));
+    EXPECT_EQ(program.fake.desktop.clipboardText(), "7");
+    EXPECT_EQ(w.TextField1()->Text(), "");
+    ASSERT_TRUE(app().chooseMenuItem("EditUndo"));
+    w.PushButton1()->click();
+    EXPECT_EQ(app().disableSleepMode, 9);
+    EXPECT_DOUBLE_EQ(app().disableSleepTime, program.now() + 7 * 3600.0);
+}
+
 TEST_F(WindowCustomSleepTest, ReturnReachesOkAndEscapeReachesCancel) {
     WindowCustomSleep& w = openFromSleepMenu();
     type(w, "3");

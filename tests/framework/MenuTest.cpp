@@ -71,6 +71,10 @@ TEST_F(MenuTest, AutoEnableTrueItemsFollowBoundHandlersAndTheFrameworksOwnComman
     testWindow();  // binds FileClose and holds a text field
     app.prepareMenus();
     EXPECT_TRUE(enabled("FileClose"));
+    EXPECT_FALSE(enabled("EditCopy")) << "the text field has no focus";
+
+    testWindow()->field->focus();
+    app.prepareMenus();
     EXPECT_TRUE(enabled("EditCopy"));
 
     testWindow()->Hide();  // no longer in front

@@ -1,6 +1,7 @@
 #include "platform/host/qt/QtServices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
@@ -65,4 +66,10 @@ void QtDesktop::bringToFront() {
     if (!front) return;
     front->raise();
     front->activateWindow();
+}
+
+std::string QtDesktop::clipboardText() const { return QGuiApplication::clipboard()->text().toStdString(); }
+
+void QtDesktop::setClipboardText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }

@@ -46,13 +46,16 @@ public:
     int ScreenHeight() const override;
 };
 
-// Addresses open in the desktop's default handler, message boxes are Qt's.
+// Addresses open in the desktop's default handler; message boxes and the
+// clipboard are Qt's.
 class QtDesktop : public DesktopService {
 public:
     void ShowURL(const std::string& address) override;
     void MsgBox(const std::string& text) override;
     // Activates the application's front window.
     void bringToFront() override;
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
 };
 
 // The address without the "<" and ">" it may be written between.
