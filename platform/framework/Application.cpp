@@ -16,9 +16,12 @@ struct EditCommand {
     void (TextField::*act)();
 };
 constexpr EditCommand kEditCommands[] = {
-    {"EditUndo", &TextField::undo},   {"EditCut", &TextField::cut},
-    {"EditCopy", &TextField::copy},   {"EditPaste", &TextField::paste},
-    {"EditClear", &TextField::deleteSelection}, {"EditSelectAll", &TextField::selectAll},
+    {"EditUndo", &TextField::undo},
+    {"EditCut", &TextField::cut},
+    {"EditCopy", &TextField::copy},
+    {"EditPaste", &TextField::paste},
+    {"EditClear", &TextField::deleteSelection},
+    {"EditSelectAll", &TextField::selectAll},
 };
 
 const EditCommand* editCommand(const std::string& itemName) {

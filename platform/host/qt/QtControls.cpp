@@ -302,9 +302,35 @@ std::string keyText(const QKeyEvent& event) {
     return text.toStdString();
 }
 
-// Every key goes to the model's text field, whose key filter may refuse it;
-// the widget only shows the field's text. Shortcuts with Ctrl, Alt or Meta
-// stay the menus'; Tab moves the focus.
+// Qt counts positions in UTF-16 units, the model in characters: the units of
+// the character at `i`.
+int unitsAt(const QString& text, int i) {
+    return text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+}
+int qtPosition(const QString& text, int characters) {
+    int i = 0;
+    for (int n = 0; n < characters && i < text.size(); ++n) i += unitsAt(text, i);
+    return i;
+}
+int modelPosition(const QString& text, int units) {
+    int n = 0;
+    for (int i = 0; i < units && i < text.size(); ++n) i += unitsAt(text, i);
+    return n;
+}
+
+// Keys that only move the caret or extend the selection: the line edit
+// handles them and the model hears of the outcome.
+bool isCaretKey(const QKeyEvent& event) {
+    const int key = event.key();
+    const bool caret = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    return caret && (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier;
+}
+
+// Every key that edits goes to the model's text field, whose key filter may
+// refuse it; the widget shows the field's text, caret and selection. Caret
+// moves and selections made with the mouse or Shift reach the model as
+// selections. Shortcuts with Ctrl, Alt or Meta stay the menus' (the Edit
+// items act through the model); Tab moves the focus.
 class TextFieldWidget : public Shown<QLineEdit, TextField> {
 public:
     TextFieldWidget(TextField& control, QWidget* parent) : Shown(control, parent) {
@@ -314,14 +340,28 @@ public:
         // Nothing may edit the text behind the model's back; should anything
         // slip through, the model's text is put back.
         QObject::connect(this, &QLineEdit::textEdited, this, [this] {
-            if (model()) setText(QString::fromStdString(model()->Text()));
+            if (model()) renderOwn();
         });
+        QObject::connect(this, &QLineEdit::selectionChanged, this, [this] { reportSelection(); });
+        QObject::connect(this, &QLineEdit::cursorPositionChanged, this, [this] { reportSelection(); });
     }
 
 protected:
     void renderOwn() override {
-        const QString text = QString::fromStdString(model()->Text());
+        const TextField& field = *model();
+        const QSignalBlocker blocker(this);
+        const QString text = QString::fromStdString(field.Text());
         if (this->text() != text) setText(text);
+        // Left alone when it already matches, so a selection keeps the end the user extends.
+        const auto [start, length] = shownSelection();
+        if (start == field.SelStart() && length == field.SelLength()) return;
+        const int from = qtPosition(text, field.SelStart());
+        const int to = qtPosition(text, field.SelStart() + field.SelLength());
+        if (to > from) {
+            setSelection(from, to - from);
+        } else {
+            setCursorPosition(from);
+        }
     }
     bool event(QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride &&
@@ -332,6 +372,10 @@ protected:
         return QLineEdit::event(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        if (isCaretKey(*event)) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
         const std::string key = keyText(*event);
         if (key.empty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             event->ignore();
@@ -341,8 +385,8 @@ protected:
     }
     void inputMethodEvent(QInputMethodEvent* event) override {
         const QString committed = event->commitString();
-        for (int i = 0; i < committed.size(); ++i) {
-            const std::string key = QString(committed[i]).toStdString();
+        for (int i = 0; i < committed.size(); i += unitsAt(committed, i)) {
+            const std::string key = committed.mid(i, unitsAt(committed, i)).toStdString();
             act([&key](TextField& f) { f.typeKey(key); });
         }
         event->accept();
@@ -350,6 +394,22 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::MiddleButton) return;  // no pasting of the X selection
         QLineEdit::mouseReleaseEvent(event);
+    }
+
+private:
+    // The widget's selection (or caret) in model positions: start and length.
+    std::pair<int, int> shownSelection() const {
+        const QString shown = text();
+        const int from = hasSelectedText() ? selectionStart() : cursorPosition();
+        const int to = hasSelectedText() ? from + static_cast<int>(selectedText().size()) : from;
+        const int start = modelPosition(shown, from);
+        return {start, modelPosition(shown, to) - start};
+    }
+    void reportSelection() {
+        const TextField* field = model();
+        const auto [start, length] = shownSelection();
+        if (!field || (start == field->SelStart() && length == field->SelLength())) return;
+        act([start = start, length = length](TextField& f) { f.select(start, length); });
     }
 };
 

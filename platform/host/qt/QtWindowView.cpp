@@ -17,6 +17,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/GroupBox.h"
 #include "platform/framework/PushButton.h"
+#include "platform/framework/TextField.h"
 #include "platform/framework/Window.h"
 #include "platform/host/qt/QtControls.h"
 #include "platform/host/qt/QtMenus.h"
@@ -79,6 +80,7 @@ public:
         renderAll();
         setTabOrder();
         rebuildMenus();
+        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
     }
 
     // The model window is going away: nothing is handed on from now on.
@@ -202,6 +204,19 @@ protected:
     }
 
 private:
+    // The model's keyboard focus follows the focus among the window's
+    // controls. Focus leaving the window (another window, a menu) leaves the
+    // window's focused text field as it is.
+    void focusMoved(QWidget* now) {
+        if (!window_ || !now || !content_->isAncestorOf(now)) return;
+        TextField* field = nullptr;
+        for (const auto& [control, shown] : shown_) {
+            if (shown->widget() == now) field = dynamic_cast<TextField*>(control);
+        }
+        Window* window = window_;
+        userEvent([&] { field ? field->focus() : window->clearFocus(); });
+    }
+
     // Qt takes a window's flags and modality when it is shown.
     void whileHidden(const std::function<void()>& change) {
         const bool wasVisible = isVisible();

@@ -141,4 +141,19 @@ TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
     EXPECT_EQ(App::instance()->findWindow(WindowCustomSleep::kClassFullName), nullptr);
 }
 
+TEST_F(ProgramWindowsTest, TheCustomDurationFieldHasTheFocusAndTakesOnlyPastedDigits) {
+    fake.desktop.setClipboardText("7h");
+    loop.schedule(50, [] {
+        WindowCustomSleep* custom = WindowCustomSleep::instance();
+        ASSERT_TRUE(waitUntil([&] { return custom->focusedTextField() == custom->TextField1(); }))
+            << "the dialog opens with its field focused";
+        QTest::keyClick(widgetOf(*custom), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(childOf<QLineEdit>(*custom, "TextField1")->text(), "7");
+        QTest::keyClick(widgetOf(*custom), Qt::Key_Return);
+    });
+    userEvent([] { App::instance()->chooseMenuItem("SleepCustom"); });
+    EXPECT_EQ(App::instance()->disableSleepMode, 9);
+    EXPECT_DOUBLE_EQ(App::instance()->disableSleepTime, fake.clock.TotalSeconds() + 7 * 3600.0);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCursor>
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,16 @@ TEST(QtDesktopTest, AddressesLoseTheirAngleBrackets) {
         {"", ""},
     };
     for (const Case& c : kCases) EXPECT_EQ(strippedAddress(c.given), c.opened) << c.given;
+}
+
+TEST(QtDesktopTest, TheClipboardIsTheDesktops) {
+    QtDesktop desktop;
+    desktop.setClipboardText("12 \xc3\xa9");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("12 \xc3\xa9"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("34"));
+    EXPECT_EQ(desktop.clipboardText(), "34");
+    QGuiApplication::clipboard()->clear();
+    EXPECT_EQ(desktop.clipboardText(), "");
 }
 
 TEST(SingleInstanceTest, ALaterStartAsksTheFirstToShowItself) {

@@ -482,4 +482,109 @@ TEST_F(QtMenuTest, ANewMenuBarIsShown) {
     EXPECT_EQ(actionTexts(*childOf<QMenuBar>(*w, "")), QStringList({"&File", "Sleep", "Help"}));
 }
 
+// --- the Edit menu on a text field ---
+
+// The menu bar with an Edit menu of the six items the framework serves.
+class QtEditMenuTest : public QtMenuTest {
+protected:
+    QtEditMenuTest() {
+        MenuItem* edit = addMenu("EditMenu", "&Edit");
+        addItem(edit, "EditUndo", "&Undo", "Cmd+Z", true);
+        addItem(edit, "EditCut", "Cu&t", "Cmd+X", true);
+        addItem(edit, "EditCopy", "&Copy", "Cmd+C", true);
+        addItem(edit, "EditPaste", "&Paste", "Cmd+V", true);
+        addItem(edit, "EditClear", "&Delete", "", true);
+        addItem(edit, "EditSelectAll", "Select &All", "Cmd+A", true);
+        app.setMenuBar(&bar);
+    }
+    // The sample window with its digits-only field focused.
+    QLineEdit* focusedField(SampleWindow*& w) {
+        w = shownWindow();
+        auto* edit = childOf<QLineEdit>(*w, "field");
+        edit->setFocus();
+        EXPECT_TRUE(waitUntil([&] { return w->focusedTextField() == w->field; })) << "focus-in reached the model";
+        return edit;
+    }
+    // Chooses an item of the window's Edit menu as the user does; false when it is disabled.
+    bool chooseFromEditMenu(const Window& w, const char* name) {
+        bool chosen = false;
+        openMenu(w, "EditMenu", [&](QMenu& menu) {
+            for (QAction* a : menu.actions()) {
+                if (a->objectName() != name || !a->isEnabled()) continue;
+                a->trigger();
+                chosen = true;
+            }
+        });
+        return chosen;
+    }
+    // The line edit's text with its selection as "1[23]45", its caret as "|".
+    static std::string shown(const QLineEdit& edit) {
+        QString text = edit.text();
+        if (!edit.hasSelectedText()) return text.insert(edit.cursorPosition(), '|').toStdString();
+        const int start = edit.selectionStart();
+        return text.insert(start + edit.selectedText().size(), ']').insert(start, '[').toStdString();
+    }
+};
+
+TEST_F(QtEditMenuTest, PastingThroughTheEditMenuPassesTheKeyFilter) {
+    SampleWindow* w = nullptr;
+    QLineEdit* edit = focusedField(w);
+    QTest::keyClicks(edit, "123");
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);  // selects "3"
+    EXPECT_EQ(w->field->SelText(), "3");
+    fake.desktop.setClipboardText("7h8");
+    ASSERT_TRUE(chooseFromEditMenu(*w, "EditPaste"));
+    EXPECT_EQ(w->field->Text(), "1278");
+    EXPECT_EQ(shown(*edit), "1278|") << "the selection replaced, the caret after the paste";
+    EXPECT_THAT(events, ::testing::Not(::testing::Contains("ok.Action"))) << "no button was pressed";
+}
+
+TEST_F(QtEditMenuTest, TheLineEditShowsTheModelsSelectionAndTheUsersSelectionReachesIt) {
+    SampleWindow* w = nullptr;
+    QLineEdit* edit = focusedField(w);
+    QTest::keyClicks(edit, "12345");
+    w->field->select(1, 3);
+    EXPECT_EQ(shown(*edit), "1[234]5");
+    QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(shown(*edit), "1[23]45");
+    EXPECT_EQ(w->field->SelText(), "23");
+    QTest::keyClick(edit, Qt::Key_Home);
+    EXPECT_EQ(w->field->SelStart(), 0);
+    EXPECT_EQ(w->field->SelLength(), 0);
+    QTest::keyClick(edit, Qt::Key_Right);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(shown(*edit), "|2345") << "Backspace deletes the character before the caret";
+    QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
+    EXPECT_EQ(w->field->SelText(), "2345") << "a double click selects the word";
+}
+
+TEST_F(QtEditMenuTest, TheEditShortcutsActThroughTheModel) {
+    SampleWindow* w = nullptr;
+    QLineEdit* edit = focusedField(w);
+    QTest::keyClicks(edit, "42");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(shown(*edit), "[42]");
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(fake.desktop.clipboardText(), "42");
+    EXPECT_EQ(shown(*edit), "|");
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w->field->Text(), "42");
+    EXPECT_EQ(shown(*edit), "[42]");
+}
+
+TEST_F(QtEditMenuTest, TheEditItemsFollowTheFocus) {
+    SampleWindow* w = nullptr;
+    QLineEdit* edit = focusedField(w);
+    fake.desktop.setClipboardText("5");
+    QTest::keyClick(edit, Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return w->focusedTextField() == nullptr; })) << "the OK button has the focus";
+    EXPECT_FALSE(chooseFromEditMenu(*w, "EditPaste"));
+    QTest::keyClick(widgetOf(*w), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->field->Text(), "");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return w->focusedTextField() == w->field; }));
+    EXPECT_TRUE(chooseFromEditMenu(*w, "EditPaste"));
+    EXPECT_EQ(edit->text(), "5");
+}
+
 }  // namespace
