@@ -3,8 +3,38 @@
 #include <functional>
 #include <string>
 
+#include "platform/host/linux/LinuxShell.h"
+
+// The system command lines the shell service knows.
+inline const std::string kSleepNow = "/usr/bin/pmset sleepnow";
+inline const std::string kFinderSleep = "/usr/bin/osascript -e 'tell application \"Finder\" to sleep'";
+inline const std::string kLockScreen =
+    "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
+inline const std::string kNoIdle = "/usr/bin/pmset noidle";
+
 // Processes Qt events until `done` answers true (false after `timeoutMs`).
 bool eventually(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // How many lines of captured standard error mention `text`.
 int mentions(const std::string& captured, const std::string& text);
+
+// A scratch folder of one test, removed with it.
+class Scratch {
+public:
+    Scratch();
+    ~Scratch();
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // The file's content; empty when there is none.
+    std::string read(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// Shell fallbacks that only record: each appends its name ("suspend",
+// "lock-session") to the scratch file "fallbacks".
+LinuxShell::Fallbacks recordingFallbacks(const Scratch& scratch);
+
+// Without logind: both sleep lines and the lock line, twice, run their
+// fallbacks, and the shell says so once for each.
+void expectFallbacksAnnouncedOnce();
