@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <QCoreApplication>
-
 #include "platform/host/linux/LinuxServices.h"
 #include "platform/services/Clock.h"
 #include "platform/services/IdleTime.h"
@@ -55,10 +53,7 @@ TEST(WithoutBusOrDisplay, ClockAndVersionNeedNeither)
 
 int main(int argc, char** argv)
 {
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
+    pointBusesNowhere();
     unsetenv("DISPLAY");
-    testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return runHostTests(argc, argv, nullptr);
 }

@@ -63,3 +63,18 @@ void expectFallbacksAnnouncedOnce()
     EXPECT_EQ(mentions(said, "sleeping with"), 1) << said;
     EXPECT_EQ(mentions(said, "locking with"), 1) << said;
 }
+
+void pointBusesNowhere()
+{
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
+}
+
+int runHostTests(int argc, char** argv, testing::Environment* environment)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    if (environment)
+        testing::AddGlobalTestEnvironment(environment);
+    return RUN_ALL_TESTS();
+}

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/host/linux/LinuxShell.h"
@@ -38,3 +41,34 @@ LinuxShell::Fallbacks recordingFallbacks(const Scratch& scratch);
 // Without logind: both sleep lines and the lock line, twice, run their
 // fallbacks, and the shell says so once for each.
 void expectFallbacksAnnouncedOnce();
+
+// Points both D-Bus buses at nothing, so services run without them.
+void pointBusesNowhere();
+
+// One T for the whole test program: made before the first test (after
+// `prepare`), ended after the last, reached with get().
+template <typename T>
+class SharedFixture : public testing::Environment {
+public:
+    explicit SharedFixture(std::function<void()> prepare = {}) : prepare_(std::move(prepare)) {}
+    static T& get() { return *instance(); }
+    void SetUp() override
+    {
+        if (prepare_)
+            prepare_();
+        instance() = std::make_unique<T>();
+    }
+    void TearDown() override { instance().reset(); }
+
+private:
+    static std::unique_ptr<T>& instance()
+    {
+        static std::unique_ptr<T> one;
+        return one;
+    }
+    std::function<void()> prepare_;
+};
+
+// The main of a host test program: Qt's application object (D-Bus needs it),
+// then the tests with the environment (none: nullptr).
+int runHostTests(int argc, char** argv, testing::Environment* environment);
