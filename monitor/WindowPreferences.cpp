@@ -79,15 +79,14 @@ void WindowPreferences::CheckboxEnableIdleTimer_Open() {
 void WindowPreferences::CheckBoxAllowScreenDimming_Open() {
     App& app = *App::instance();
     CheckBox& box = *CheckBoxAllowScreenDimming();
-    if (app.cachedSystemVersion < kFirstVersionWithOptions) withdrawOption(box, app.screenDimActive, "screenDimActive");
+    if (!screenDimmingAvailable()) withdrawOption(box, app.screenDimActive, "screenDimActive");
     box.setValue(app.screenDimActive);
 }
 
 void WindowPreferences::CheckBoxLockScreen_Open() {
     App& app = *App::instance();
     CheckBox& box = *CheckBoxLockScreen();
-    if (!app.SleepNotifier || !app.SleepNotifier->Valid()) withdrawOption(box, app.screenLockActive, "screenLockActive");
-    if (app.cachedSystemVersion < kFirstVersionWithOptions) withdrawOption(box, app.screenLockActive, "screenLockActive");
+    if (!lockDesktopAvailable()) withdrawOption(box, app.screenLockActive, "screenLockActive");
     box.setValue(app.screenLockActive);
 }
 
