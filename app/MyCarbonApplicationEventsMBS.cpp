@@ -1,6 +1,5 @@
 #include "app/MyCarbonApplicationEventsMBS.h"
 
-
 #include "app/App.h"
 #include "app/SleepCommands.h"
 #include "app/WindowCustomSleep.h"

@@ -11,6 +11,13 @@ void record(bool disabled, std::int32_t mode, double deadline) {
     WindowPreferences* window = WindowPreferences::instance();
     window->Activeradiobutton()->setValue(!disabled);
     window->inactiveradiobutton()->setValue(disabled);
+    // The panel follows the pair as after a click, so a command never leaves
+    // "Enabled" on over a disabled panel that only a second click would mend.
+    if (disabled) {
+        window->inactiveradiobutton_Action();
+    } else {
+        window->Activeradiobutton_Action();
+    }
     App& app = *App::instance();
     app.disableSleepMode = mode;
     app.disableSleepTime = deadline;

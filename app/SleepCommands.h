@@ -5,7 +5,8 @@
 // The sleep-suspension commands shared by the Sleep menu, the Dock menu and
 // the custom-duration window. Each writes, in this order, the main window's
 // "Enabled" and "Disabled" radio buttons, App.disableSleepMode and
-// App.disableSleepTime; the monitoring pass carries the state out.
+// App.disableSleepTime; the monitoring pass carries the state out. The main
+// window's panel is enabled or disabled with the pair, as a click would.
 namespace SleepCommands {
 
 // Suspension modes (App.disableSleepMode).

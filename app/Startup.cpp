@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include <iterator>
 #include <memory>
 
 #include "app/App.h"

@@ -23,11 +23,11 @@ void WindowPreferences::doDontSleep(std::int32_t mode) {
         sleepShell = std::make_unique<Shell>();
         sleepShell->setMode(1);
         sleepShell->Execute(kKeepAwakeCommand);
-        app.sleepInactive = 1;
-        TimerSleep()->setMode(1);
-        return;
     }
     app.sleepInactive = 1;
+    // A start and a renewal alike give the command a full period from now. (A
+    // command that died alone leaves the watchdog of its own run still armed;
+    // arming it is not enough for the new one.)
     TimerSleep()->Reset();
     TimerSleep()->setMode(1);
 }

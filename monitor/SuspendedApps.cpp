@@ -89,10 +89,8 @@ void WindowPreferences::refreshAddSuspendedButton() {
     BevelButton& add = *BevelButtonAddSuspendedApps();
     add.DeleteAllRows();
     const std::string names = getProcessNames();
-    if (!names.empty()) {
-        const int fields = CountFields(names, ",");
-        for (int i = 1; i <= fields; ++i) add.AddRow(NthField(names, ",", i));
-    }
+    const int fields = CountFields(names, ",");  // 0 for the empty text
+    for (int i = 1; i <= fields; ++i) add.AddRow(NthField(names, ",", i));
     add.setMenuValue(-1);
 }
 

@@ -6,8 +6,8 @@
 
 #include "app/App.h"
 #include "app/ClassSleep.h"
+#include "app/MenuBar1.h"
 #include "app/MyCarbonApplicationEventsMBS.h"
-#include "platform/framework/Application.h"
 #include "platform/framework/WindowInstance.h"
 #include "settings/PreferencesItem.h"
 
@@ -79,15 +79,14 @@ void WindowPreferences::CheckboxEnableIdleTimer_Open() {
 void WindowPreferences::CheckBoxAllowScreenDimming_Open() {
     App& app = *App::instance();
     CheckBox& box = *CheckBoxAllowScreenDimming();
-    if (app.cachedSystemVersion < kFirstVersionWithOptions) withdrawOption(box, app.screenDimActive, "screenDimActive");
+    if (!screenDimmingAvailable()) withdrawOption(box, app.screenDimActive, "screenDimActive");
     box.setValue(app.screenDimActive);
 }
 
 void WindowPreferences::CheckBoxLockScreen_Open() {
     App& app = *App::instance();
     CheckBox& box = *CheckBoxLockScreen();
-    if (!app.SleepNotifier || !app.SleepNotifier->Valid()) withdrawOption(box, app.screenLockActive, "screenLockActive");
-    if (app.cachedSystemVersion < kFirstVersionWithOptions) withdrawOption(box, app.screenLockActive, "screenLockActive");
+    if (!lockDesktopAvailable()) withdrawOption(box, app.screenLockActive, "screenLockActive");
     box.setValue(app.screenLockActive);
 }
 
@@ -170,18 +169,20 @@ void WindowPreferences::savePreferenceChanges() {
 
 // --- window events and menu ---
 
-bool WindowPreferences::Event_CancelClose(bool appQuitting) {
-    if (appQuitting) return false;
+void WindowPreferences::saveAndHide() {
     savePreferenceChanges();
     App::instance()->PrefWindowActive = 0;
     Hide();
+}
+
+bool WindowPreferences::Event_CancelClose(bool appQuitting) {
+    if (appQuitting) return false;
+    saveAndHide();
     return true;
 }
 
 bool WindowPreferences::FileClose_Action() {
-    savePreferenceChanges();
-    App::instance()->PrefWindowActive = 0;
-    Hide();
+    saveAndHide();
     return true;
 }
 
@@ -200,7 +201,4 @@ void WindowPreferences::AddMenuHandlers() {
     AddMenuHandler("FileClose", [this] { return FileClose_Action(); });
 }
 
-void WindowPreferences::Event_EnableMenuItems() {
-    MenuBar* bar = Application::current().menuBar();
-    if (MenuItem* close = bar ? bar->find("FileClose") : nullptr) close->setEnabled(true);
-}
+void WindowPreferences::Event_EnableMenuItems() { FileClose()->setEnabled(true); }

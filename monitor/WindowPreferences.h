@@ -136,6 +136,8 @@ private:
     void showSavedCorner(RadioButton* (WindowPreferences::*group)(int), std::int32_t& code);
     // The eleven panel controls that "Enabled" and "Disabled" switch, in order.
     std::vector<Control*> panelControls();
+    // The close box and File > Close: save, then hide in place of closing.
+    void saveAndHide();
     // Keeps the machine awake as the options say: mode 5 with screen dimming
     // allowed, else user-activity reports.
     void keepAwakeAsConfigured();

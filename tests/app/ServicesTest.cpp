@@ -24,11 +24,21 @@ void answerVersion(FakeVersion& version, std::int32_t sysv, std::int32_t major, 
 
 }  // namespace
 
-TEST(CommandLines, AreTheSystemsOwnLinesLetterForLetter) {
-    EXPECT_EQ(kLock.size(), 89u);
-    EXPECT_EQ(std::count(kLock.begin(), kLock.end(), '\\'), 1);
-    EXPECT_EQ(kSleep.size(), 23u);
-    EXPECT_EQ(kSleepBefore10_5.size(), 58u);
+TEST_F(ServicesTest, TheCommandLinesRunAreTheSystemsOwnLinesLetterForLetter) {
+    app().screenLockActive = true;
+    app().doSleep();  // 10.6.8: the lock, then the sleep command of 10.5 and later
+    answerVersion(program.fake.version, 0x1049, 10, 4, 11);
+    app().doSleep();  // 10.4.11: the lock, then the sleep command before 10.5
+    const std::vector<std::string> lines = program.takeCommands();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], lines[2]);
+    EXPECT_EQ(lines[0].size(), 89u);
+    EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\\'), 1);
+    EXPECT_EQ(lines[0].find("Menu\\ Extras"), 29u);
+    EXPECT_EQ(lines[1].size(), 23u);
+    EXPECT_EQ(lines[3].size(), 58u);
+    EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), '"'), 2);
+    EXPECT_EQ(std::count(lines[3].begin(), lines[3].end(), '\''), 2);
 }
 
 struct SleepCase {

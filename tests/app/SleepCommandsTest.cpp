@@ -84,10 +84,27 @@ TEST_F(SleepCommandsTest, ASecondTimedCommandReplacesTheDeadlineCountingFromItsO
     EXPECT_DOUBLE_EQ(app().disableSleepTime, start + 50 * 60);
 }
 
-TEST_F(SleepCommandsTest, SettingTheRadioButtonsFromACommandLeavesThePanelAsItWas) {
-    ASSERT_TRUE(app().chooseMenuItem("SleepDisableSleep"));
-    EXPECT_TRUE(mainWindow().CheckboxEnableIdleTimer()->Enabled());
-    EXPECT_TRUE(mainWindow().GroupBox2()->Enabled());
+TEST_F(SleepCommandsTest, ThePanelFollowsTheRadioButtonsACommandSets) {
+    // "Disabled" clicked by the user, then a command puts "Enabled" back on:
+    // the panel must be usable again without a second click.
+    mainWindow().inactiveradiobutton()->click();
+    ASSERT_FALSE(mainWindow().GroupBox2()->Enabled());
+    const struct {
+        const char* command;
+        bool panelEnabled;
+    } cases[] = {
+        {"SleepResumeSleep", true},
+        {"SleepDisableSleep", false},
+        {"SleepSuspendSleepfor1hour", true},
+        {"SleepDisableSleep", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(app().chooseMenuItem(c.command));
+        EXPECT_EQ(mainWindow().CheckboxEnableIdleTimer()->Enabled(), c.panelEnabled);
+        EXPECT_EQ(mainWindow().GroupBox2()->Enabled(), c.panelEnabled);
+        EXPECT_EQ(mainWindow().ListboxSuspendedApps()->Enabled(), c.panelEnabled);
+    }
 }
 
 TEST_F(SleepCommandsTest, SleepNowWhileDisabledWakesOnEnabledWithNoSuspension) {

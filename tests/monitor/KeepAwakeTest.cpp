@@ -73,6 +73,22 @@ TEST_F(KeepAwakeTest, ACommandThatDiedIsStartedAgainByTheNextPass) {
     EXPECT_EQ(run(1).line, kKeepAwakeCommand);
 }
 
+TEST_F(KeepAwakeTest, ARestartedCommandGetsAFullWatchdogPeriodFromItsStart) {
+    pointAtCorner(3);
+    passes(2);                      // started, then renewed: the watchdog counts from the renewal
+    fake().shell.endBackground(0);  // it dies alone while the watchdog still counts
+    passes();                       // started again
+    const std::int64_t restarted = nowMs();
+    pointAway();  // no pass asks for it any more
+    advance(999);
+    EXPECT_TRUE(run(1).running) << "closed by the watchdog of the run before";
+    advance(1);
+    EXPECT_EQ(nowMs() - restarted, 1000);
+    EXPECT_FALSE(run(1).running);
+    EXPECT_TRUE(run(1).closedByProgram);
+    EXPECT_EQ(keepAwakeRuns(), 2u);
+}
+
 struct EndingCase {
     const char* name;
     void (*stopAsking)(WindowPreferences&, App&);

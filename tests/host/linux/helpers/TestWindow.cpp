@@ -20,26 +20,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
-bool listed(Display* d, Window w)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || ids[i] == w;
-    }
-    if (data)
-        XFree(data);
-    return found;
-}
+#include "tests/host/fixtures/ClientList.h"
 
+namespace {
 void setAtom(Display* d, Window w, const char* property, const char* value)
 {
     Atom atom = XInternAtom(d, value, False);
@@ -47,12 +30,12 @@ void setAtom(Display* d, Window w, const char* property, const char* value)
                     reinterpret_cast<unsigned char*>(&atom), 1);
 }
 
-Window makeWindow(Display* d, const std::map<std::string, std::string>& spec)
+Window makeWindow(Display* d, const std::map<std::string, std::string>& traits)
 {
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0);
     char host[256] = {};
     gethostname(host, sizeof host - 1);
-    auto machine = spec.count("machine") ? spec.at("machine") : std::string(host);
+    auto machine = traits.count("machine") ? traits.at("machine") : std::string(host);
     if (machine != "-") {
         XTextProperty text{};
         char* value = machine.data();
@@ -60,20 +43,20 @@ Window makeWindow(Display* d, const std::map<std::string, std::string>& spec)
         XSetWMClientMachine(d, w, &text);
         XFree(text.value);
     }
-    long pid = spec.count("pid") ? std::stol(spec.at("pid")) : static_cast<long>(getpid());
+    long pid = traits.count("pid") ? std::stol(traits.at("pid")) : static_cast<long>(getpid());
     if (pid != 0)
         XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
-    if (spec.count("class")) {
+    if (traits.count("class")) {
         std::string name = "helper";
-        std::string cls = spec.at("class");
+        std::string cls = traits.at("class");
         XClassHint hint{name.data(), cls.data()};
         XSetClassHint(d, w, &hint);
     }
-    if (spec.count("type"))
+    if (traits.count("type"))
         setAtom(d, w, "_NET_WM_WINDOW_TYPE",
-                spec.at("type") == "dock" ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_DESKTOP");
-    if (spec.count("skip-taskbar"))
+                traits.at("type") == "dock" ? "_NET_WM_WINDOW_TYPE_DOCK" : "_NET_WM_WINDOW_TYPE_DESKTOP");
+    if (traits.count("skip-taskbar"))
         setAtom(d, w, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR");
     XMapWindow(d, w);
     XSync(d, False);
@@ -86,19 +69,19 @@ int main(int argc, char** argv)
     Display* d = XOpenDisplay(nullptr);
     if (!d)
         return 1;
-    std::vector<std::map<std::string, std::string>> specs(1);
+    std::vector<std::map<std::string, std::string>> wanted(1);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--") {
-            specs.emplace_back();
+            wanted.emplace_back();
             continue;
         }
         auto eq = arg.find('=');
-        specs.back()[arg.substr(0, eq)] = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        wanted.back()[arg.substr(0, eq)] = eq == std::string::npos ? "" : arg.substr(eq + 1);
     }
-    for (const auto& spec : specs) {
-        Window w = makeWindow(d, spec);
-        for (int tries = 0; tries < 1000 && !listed(d, w); ++tries)
+    for (const auto& traits : wanted) {
+        Window w = makeWindow(d, traits);
+        for (int tries = 0; tries < 1000 && !inClientList(d, w); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         dprintf(3, "%lu\n", w);
     }
