@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/framework/BevelButton.h"
 #include "platform/framework/Canvas.h"
@@ -30,7 +32,9 @@ public:
     // The one main window, created on first use.
     static WindowPreferences* instance();
 
-    // The corner radio buttons of the two arrays.
+    // The corner radio buttons of the two arrays; element i stands for corner
+    // code i + 1. (The accessors below share their names, so code names these
+    // classes as `class fadespot` / `class NeverFadeSpot`.)
     class fadespot : public RadioButton {
     public:
         fadespot(Window& owner, int index);
@@ -40,7 +44,8 @@ public:
         NeverFadeSpot(Window& owner, int index);
     };
 
-    // --- properties ---
+    // --- properties; the teardown releases aevents, then sleepShell, so a
+    // keep-awake command still running ends with the window ---
     std::unique_ptr<MyCarbonApplicationEventsMBS> aevents;
     std::unique_ptr<Shell> sleepShell;
 
@@ -118,4 +123,20 @@ public:
     std::int32_t CheckSuspendedApps();
     void doDontSleep(std::int32_t mode);
     void updateDockMenu();
+
+private:
+    // Whether the features behind the two option boxes are available here.
+    static bool screenDimmingAvailable();
+    static bool lockDesktopAvailable();
+    // Switches an option box off and disabled and stores false for it.
+    static void withdrawOption(CheckBox& box, bool& field, const std::string& key);
+    // Turns on the radio button of a saved corner code in one corner group. A
+    // code without a button (only a damaged settings file holds one) selects
+    // none and reads as -1 from then on.
+    void showSavedCorner(RadioButton* (WindowPreferences::*group)(int), std::int32_t& code);
+    // The eleven panel controls that "Enabled" and "Disabled" switch, in order.
+    std::vector<Control*> panelControls();
+    // Keeps the machine awake as the options say: mode 5 with screen dimming
+    // allowed, else user-activity reports.
+    void keepAwakeAsConfigured();
 };

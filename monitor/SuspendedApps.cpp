@@ -1,0 +1,123 @@
+// The suspended-applications list: its text form ("name<|>" per entry), the
+// list box and the Add menu of running processes, and the frontmost test of
+// each pass.
+
+#include "monitor/WindowPreferences.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/App.h"
+#include "monitor/StatusTexts.h"
+#include "platform/framework/ProcessMBS.h"
+#include "platform/framework/Text.h"
+
+namespace {
+
+constexpr const char* kSeparator = "<|>";
+
+// Processes never offered in the Add menu (whole-name match).
+constexpr std::array<const char*, 17> kExcludedProcessNames = {
+    "loginwindow",   "Dock",          "SystemUIServer",         "mdworker",    "mdworker32",
+    "SecurityAgent", "LCCengine",     "System Events",          "iTunesHelper", "UserNotificationCenter",
+    "storeagent",    "store_helper",  "Quick Look Helper",      "sLCCengine",  "TCCengine",
+    "iTunes Helper", "Safari Web Content"};
+
+bool excluded(const std::string& name) {
+    return std::any_of(kExcludedProcessNames.begin(), kExcludedProcessNames.end(),
+                       [&](const char* excludedName) { return name == excludedName; });
+}
+
+// The list without the entry at `row` (the row's text is `name`); where that
+// entry does not carry the name, the first entry that does is taken out.
+std::string withoutEntry(const std::string& list, int row, const std::string& name) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    const std::size_t separatorLength = std::char_traits<char>::length(kSeparator);
+    for (std::size_t end; (end = list.find(kSeparator, start)) != std::string::npos; start = end + separatorLength)
+        entries.push_back(list.substr(start, end - start));
+    const std::string rest = list.substr(start);  // text after the last separator, kept as it is
+
+    auto victim = entries.end();
+    if (row >= 0 && row < static_cast<int>(entries.size()) && entries[row] == name) victim = entries.begin() + row;
+    else victim = std::find(entries.begin(), entries.end(), name);
+    if (victim == entries.end()) return list;
+    entries.erase(victim);
+
+    std::string result;
+    for (const std::string& entry : entries) result += entry + kSeparator;
+    return result + rest;
+}
+
+}  // namespace
+
+void WindowPreferences::ListboxSuspendedApps_Open() { refreshSuspendedBox(); }
+
+void WindowPreferences::ListboxSuspendedApps_Change() {
+    BevelButtonDeleteSuspendedApps()->setEnabled(ListboxSuspendedApps()->SelCount() != 0);
+}
+
+void WindowPreferences::BevelButtonAddSuspendedApps_Action() {
+    App& app = *App::instance();
+    BevelButton& add = *BevelButtonAddSuspendedApps();
+    if (add.MenuValue() >= 0) {
+        const std::string name = add.List(add.MenuValue());
+        if (!name.empty() && InStr(app.suspendedApps, name) == 0) {
+            app.suspendedApps += name + kSeparator;
+            ListboxSuspendedApps()->AddRow(name);
+        }
+    }
+    add.setMenuValue(-1);
+}
+
+void WindowPreferences::BevelButtonDeleteSuspendedApps_Action() {
+    Listbox& list = *ListboxSuspendedApps();
+    const int row = list.ListIndex();
+    if (row < 0) return;
+    const std::string name = list.Text();
+    App& app = *App::instance();
+    app.suspendedApps = withoutEntry(app.suspendedApps, row, name);
+    list.RemoveRow(row);
+}
+
+void WindowPreferences::refreshSuspendedBox() {
+    Listbox& list = *ListboxSuspendedApps();
+    list.DeleteAllRows();
+    const std::string& apps = App::instance()->suspendedApps;
+    const int fields = CountFields(apps, kSeparator);
+    for (int i = 1; i < fields; ++i) list.AddRow(NthField(apps, kSeparator, i));
+}
+
+void WindowPreferences::refreshAddSuspendedButton() {
+    BevelButton& add = *BevelButtonAddSuspendedApps();
+    add.DeleteAllRows();
+    const std::string names = getProcessNames();
+    if (!names.empty()) {
+        const int fields = CountFields(names, ",");
+        for (int i = 1; i <= fields; ++i) add.AddRow(NthField(names, ",", i));
+    }
+    add.setMenuValue(-1);
+}
+
+std::string WindowPreferences::getProcessNames() {
+    std::string names;
+    bool first = true;
+    ProcessMBS process;
+    for (bool more = process.GetFirstProcess(); more; more = process.GetNextProcess()) {
+        const std::string name = process.Name();
+        if (excluded(name)) continue;
+        if (!first) names += ",";
+        names += name;
+        first = false;
+    }
+    return names;
+}
+
+std::int32_t WindowPreferences::CheckSuspendedApps() {
+    ProcessMBS process;
+    process.GetFrontProcess();
+    const std::string front = process.Name();
+    if (LabelSleepTime()->Text() == StatusText::kInactive && front == "ScreenSaverEngine") return 1;
+    if (InStr(App::instance()->suspendedApps, front) != 0) return 1;
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <QImage>
+
+#include "platform/services/Desktop.h"
+#include "platform/services/Pictures.h"
+#include "platform/services/PointerScreen.h"
+
+// A picture read with Qt; canvases draw its image.
+class QtPicture : public Picture {
+public:
+    QtPicture(QImage image, std::string path) : image_(std::move(image)), path_(std::move(path)) {}
+    int Width() const override { return image_.width(); }
+    int Height() const override { return image_.height(); }
+    std::string path() const override { return path_; }
+    const QImage& image() const { return image_; }
+
+private:
+    QImage image_;
+    std::string path_;
+};
+
+// The pictures: "resources" beside the executable (a build tree), else the
+// installed share folder.
+class QtPictures : public PictureService {
+public:
+    // `installedFolder` is where an installed program keeps its pictures.
+    explicit QtPictures(std::string installedFolder);
+    std::optional<std::string> resourcesFolder() const override;
+    std::shared_ptr<Picture> openPicture(const std::string& path) const override;
+
+private:
+    std::string installedFolder_;
+};
+
+// The pointer and the primary screen in logical pixels, with the primary
+// screen's top-left pixel as the origin, so its corners are its edge pixels.
+class QtPointerScreen : public PointerScreenService {
+public:
+    int MouseX() const override;
+    int MouseY() const override;
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+};
+
+// Addresses open in the desktop's default handler, message boxes are Qt's.
+class QtDesktop : public DesktopService {
+public:
+    void ShowURL(const std::string& address) override;
+    void MsgBox(const std::string& text) override;
+    // Activates the application's front window.
+    void bringToFront() override;
+};
+
+// The address without the "<" and ">" it may be written between.
+std::string strippedAddress(const std::string& address);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+
+#include "platform/services/AppEvents.h"
+#include "platform/services/DockTile.h"
+
+class QMenu;
+class QSystemTrayIcon;
+
+// The application's icon on the desktop: a tray icon standing in for the Dock
+// tile. The badge is painted on the icon and put in its tooltip; its context
+// menu is asked of the listener every time it opens; a click on the icon
+// calls the activation handler (it shows the main window).
+class QtTray : public DockTileService, public AppEventService {
+public:
+    // `icon` is the picture of the icon without a badge.
+    explicit QtTray(QImage icon);
+    ~QtTray() override;
+    QtTray(const QtTray&) = delete;
+    QtTray& operator=(const QtTray&) = delete;
+
+    void setBadgeLabel(const std::string& label) override;
+    void listen(AppEventListener* listener) override;
+
+    void setActivationHandler(std::function<void()> handler) { onActivated_ = std::move(handler); }
+    // Puts the icon in the tray (where the desktop has one).
+    void show();
+
+    const std::string& badgeLabel() const { return badge_; }
+    QSystemTrayIcon& trayIcon() const { return *tray_; }
+    QMenu& menu() const { return *menu_; }
+
+    // The icon with the badge painted over its lower part; the icon alone for none.
+    static QImage badged(const QImage& icon, const std::string& label);
+
+private:
+    void rebuildMenu();
+    void paint();
+
+    QImage icon_;
+    std::string badge_;
+    AppEventListener* listener_ = nullptr;
+    std::function<void()> onActivated_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+};

@@ -1,0 +1,91 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "platform/framework/WindowInstance.h"
+#include "platform/host/qt/UserEvent.h"
+#include "tests/host/qt/QtHostTest.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+class Dialog : public Window {
+public:
+    static constexpr const char* kClassFullName = "Dialog.Dialog";
+    static inline int alive = 0;
+    Dialog() { ++alive; }
+    ~Dialog() override { --alive; }
+    std::string classFullName() const override { return kClassFullName; }
+    void Layout() override {
+        setWidth(120);
+        setHeight(60);
+        setFrame(Frame::MovableModal);
+    }
+};
+
+using QtEventLoopTest = QtHostTest;
+
+TEST_F(QtEventLoopTest, ScheduledCallsFireInTimeOrderAndCancelledOnesNever) {
+    std::vector<std::string> fired;
+    loop.schedule(30, [&] { fired.push_back("late"); });
+    const EventLoop::TimerId cancelled = loop.schedule(10, [&] { fired.push_back("cancelled"); });
+    loop.schedule(0, [&] { fired.push_back("first"); });
+    loop.cancel(cancelled);
+    loop.cancel(9999);  // unknown: ignored
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 2; }));
+    EXPECT_THAT(fired, ElementsAre("first", "late"));
+    EXPECT_EQ(loop.pending(), 0u);
+}
+
+TEST_F(QtEventLoopTest, AWindowClosedByAFiringGoesWhenTheFiringEnds) {
+    auto* dialog = windowInstance<Dialog>();
+    bool aliveInside = false;
+    loop.schedule(0, [&] {
+        dialog->Close();
+        aliveInside = Dialog::alive == 1;
+    });
+    ASSERT_TRUE(waitUntil([&] { return Dialog::alive == 0; }));
+    EXPECT_TRUE(aliveInside);
+}
+
+TEST_F(QtEventLoopTest, RunEndsWhenQuitIsCalled) {
+    loop.schedule(0, [&] { loop.quit(); });
+    loop.run();  // returns, or the test times out
+    EXPECT_EQ(loop.pending(), 0u);
+}
+
+TEST_F(QtEventLoopTest, RunModalWaitsUntilTheWindowIsHiddenOrClosed) {
+    struct Case {
+        const char* name;
+        void (*dismiss)(Window&);
+    };
+    const Case kCases[] = {
+        {"hidden", [](Window& w) { w.Hide(); }},
+        {"closed", [](Window& w) { w.Close(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = windowInstance<Dialog>();
+        bool dismissed = false;
+        loop.schedule(20, [&] {
+            ASSERT_NE(widgetOf(*dialog), nullptr);
+            EXPECT_TRUE(widgetOf(*dialog)->isModal());
+            c.dismiss(*dialog);
+            dismissed = true;
+        });
+        userEvent([&] { dialog->ShowModal(); });
+        EXPECT_TRUE(dismissed) << "ShowModal returned before the window went";
+        if (dialog->isOpen()) dialog->Close();
+    }
+}
+
+TEST_F(QtEventLoopTest, QuitEndsAModalLoopToo) {
+    auto* dialog = windowInstance<Dialog>();
+    loop.schedule(20, [&] { loop.quit(); });
+    dialog->ShowModal();  // returns, or the test times out
+    EXPECT_TRUE(dialog->isOpen());
+}
+
+}  // namespace

@@ -1,0 +1,489 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "platform/framework/BevelButton.h"
+#include "platform/framework/Canvas.h"
+#include "platform/framework/CheckBox.h"
+#include "platform/framework/GroupBox.h"
+#include "platform/framework/Label.h"
+#include "platform/framework/Listbox.h"
+#include "platform/framework/MenuItem.h"
+#include "platform/framework/PushButton.h"
+#include "platform/framework/RadioButton.h"
+#include "platform/framework/TextField.h"
+#include "platform/framework/WindowInstance.h"
+#include "tests/host/qt/QtHostTest.h"
+
+using ::testing::ElementsAre;
+
+namespace {
+
+std::vector<std::string>* eventLog = nullptr;
+void record(const std::string& event) {
+    if (eventLog) eventLog->push_back(event);
+}
+
+// A small window laid out as the program's windows are: a group box with a
+// corner array inside it (placed in window coordinates), labels of two sizes,
+// a check box, a digits-only text field with a default button, a list and a
+// bevel button with a drop-down menu.
+class SampleWindow : public Window {
+public:
+    static constexpr const char* kClassFullName = "SampleWindow.SampleWindow";
+    static inline bool visibleWhenBuilt = true;
+    std::string classFullName() const override { return kClassFullName; }
+
+    GroupBox* box = nullptr;
+    Label* status = nullptr;
+    Label* link = nullptr;
+    CheckBox* check = nullptr;
+    TextField* field = nullptr;
+    PushButton* ok = nullptr;
+    Listbox* list = nullptr;
+    BevelButton* add = nullptr;
+    bool refuseClose = false;
+
+    RadioButton* corner(int i) const { return findControl<RadioButton>("corner", i); }
+
+    void Layout() override {
+        setTitle("Sample ");
+        setWidth(250);
+        setHeight(300);
+        setResizeable(false);
+        setMinimizeButton(false);
+        setMaximizeButton(false);
+        setVisible(visibleWhenBuilt);
+    }
+    void CreateControls() override {
+        box = addControl<GroupBox>("box");
+        box->setBounds(15, 10, 100, 80);
+        box->setCaption("Hot Spots");
+        box->setTextSize(12);
+        for (int i = 0; i < 2; ++i) {
+            RadioButton* c = addControl<RadioButton>("corner", i);
+            c->setParent(box);
+            c->setBounds(i == 0 ? 33 : 79, 42, 20, 16);
+            c->setHelpTag("If checked, this corner sleeps.  Really.");
+            // The corner toggle: a click on the corner that is on turns it off.
+            c->onMouseDown = [c](int, int) {
+                if (c->Value()) c->setValue(false);
+                return false;
+            };
+            c->onAction = [i] { record("corner" + std::to_string(i) + ".Action"); };
+        }
+        status = addControl<Label>("status");
+        status->setBounds(10, 100, 200, 20);
+        status->setText("CPU Sleep in <0> minutes");
+        link = addControl<Label>("link");
+        link->setBounds(10, 124, 150, 12);
+        link->setTextSize(9);
+        link->setText("<https://example.org>");
+        link->onMouseEnter = [this] { link->setUnderline(true); };
+        link->onMouseExit = [this] { link->setUnderline(false); };
+        check = addControl<CheckBox>("check");
+        check->setBounds(10, 140, 200, 20);
+        check->setCaption("Lock Desktop");
+        check->onAction = [] { record("check.Action"); };
+        field = addControl<TextField>("field");
+        field->setBounds(10, 170, 80, 22);
+        field->onKeyDown = [](const std::string& key) {
+            const auto c = static_cast<unsigned char>(key[0]);
+            return c >= 32 && !std::isdigit(c);  // refuse all but digits and control keys
+        };
+        ok = addControl<PushButton>("ok");
+        ok->setBounds(100, 170, 80, 20);
+        ok->setCaption("OK");
+        ok->setDefault(true);
+        ok->onAction = [] { record("ok.Action"); };
+        list = addControl<Listbox>("list");
+        list->setBounds(10, 200, 160, 60);
+        list->AddRow("Mail");
+        list->AddRow("Preview");
+        list->onChange = [this] { record("list.Change " + std::to_string(list->ListIndex())); };
+        add = addControl<BevelButton>("add");
+        add->setBounds(182, 200, 50, 22);
+        add->setCaption("Add");
+        add->setHasMenu(true);
+        add->AddRow("Finder");
+        add->AddRow("Mail");
+        add->onAction = [this] { record("add.Action " + add->List(add->MenuValue())); };
+    }
+    bool Event_CancelClose(bool) override { return refuseClose; }
+    void Event_MouseMove(int x, int y) override { record("MouseMove " + std::to_string(x) + "," + std::to_string(y)); }
+    bool Event_MouseDown(int x, int y) override {
+        record("MouseDown " + std::to_string(x) + "," + std::to_string(y));
+        return false;
+    }
+    void Event_Activate() override { record("Activate"); }
+    void Event_Deactivate() override { record("Deactivate"); }
+};
+
+class QtWindowViewTest : public QtHostTest {
+protected:
+    QtWindowViewTest() {
+        eventLog = &events;
+        SampleWindow::visibleWhenBuilt = true;
+    }
+    ~QtWindowViewTest() override { eventLog = nullptr; }
+
+    // The sample window, shown and active on the screen.
+    SampleWindow* shownWindow() {
+        auto* w = windowInstance<SampleWindow>();
+        QWidget* top = widgetOf(*w);
+        EXPECT_TRUE(top && QTest::qWaitForWindowActive(top, 3000));
+        events.clear();
+        return w;
+    }
+    // A point of the window's content area, in the widget's coordinates.
+    static QWidget* content(const Window& w) { return childOf<QWidget>(w, "content"); }
+
+    std::vector<std::string> events;
+};
+
+struct Placement {
+    const char* name;
+    QRect contentRect;  // in window coordinates, as laid out
+};
+
+TEST_F(QtWindowViewTest, ControlsAreNamedAndPlacedInWindowCoordinates) {
+    SampleWindow* w = shownWindow();
+    const Placement kPlaces[] = {
+        {"box", {15, 10, 100, 80}},       {"corner(0)", {33, 42, 20, 16}}, {"corner(1)", {79, 42, 20, 16}},
+        {"status", {10, 100, 200, 20}},   {"check", {10, 140, 200, 20}},   {"field", {10, 170, 80, 22}},
+        {"list", {10, 200, 160, 60}},     {"add", {182, 200, 50, 22}},
+    };
+    QWidget* area = content(*w);
+    for (const Placement& place : kPlaces) {
+        SCOPED_TRACE(place.name);
+        QWidget* widget = childOf<QWidget>(*w, place.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QRect(widget->mapTo(area, QPoint(0, 0)), widget->size()), place.contentRect);
+    }
+    // A corner lives inside its group box's widget, at its place relative to the box.
+    auto* corner = childOf<QRadioButton>(*w, "corner(1)");
+    EXPECT_EQ(corner->parentWidget(), childOf<QGroupBox>(*w, "box"));
+    EXPECT_EQ(corner->pos(), QPoint(79 - 15, 42 - 10));
+}
+
+TEST_F(QtWindowViewTest, TheWindowHasTheLayoutsSizeTitleAndFrame) {
+    SampleWindow* w = shownWindow();
+    QWidget* top = widgetOf(*w);
+    EXPECT_EQ(top->windowTitle(), "Sample ");
+    EXPECT_EQ(content(*w)->size(), QSize(250, 300));
+    EXPECT_EQ(top->minimumSize(), top->maximumSize()) << "the user cannot resize it";
+    const Qt::WindowFlags flags = top->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(QtWindowViewTest, CaptionsTextsSizesAndHelpTagsComeFromTheModel) {
+    SampleWindow* w = shownWindow();
+    EXPECT_EQ(childOf<QGroupBox>(*w, "box")->title(), "Hot Spots");
+    auto* status = childOf<QLabel>(*w, "status");
+    EXPECT_EQ(status->text(), "CPU Sleep in <0> minutes") << "labels show plain text";
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    EXPECT_EQ(childOf<QLabel>(*w, "link")->font().pixelSize(), 9);
+    EXPECT_EQ(childOf<QGroupBox>(*w, "box")->font().pixelSize(), 12);
+    EXPECT_EQ(status->font().pointSizeF(), QApplication::font().pointSizeF()) << "size 0 is the standard size";
+    EXPECT_THAT(childOf<QRadioButton>(*w, "corner(0)")->toolTip().toStdString(),
+                ::testing::HasSubstr("If checked, this corner sleeps.  Really."));
+
+    w->status->setText("CPU Sleep is disabled.");
+    w->ok->setEnabled(false);
+    w->check->setVisible(false);
+    EXPECT_EQ(status->text(), "CPU Sleep is disabled.");
+    EXPECT_FALSE(childOf<QPushButton>(*w, "ok")->isEnabled());
+    EXPECT_FALSE(childOf<QCheckBox>(*w, "check")->isVisible());
+}
+
+TEST_F(QtWindowViewTest, AWindowNeverShownHasNoWidget) {
+    SampleWindow::visibleWhenBuilt = false;
+    auto* w = windowInstance<SampleWindow>();
+    EXPECT_TRUE(w->isOpen());
+    EXPECT_EQ(widgetOf(*w), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_NE(top->objectName(), SampleWindow::kClassFullName) << "a hidden window reaches the screen";
+}
+
+TEST_F(QtWindowViewTest, RadioClicksGoThroughTheModel) {
+    SampleWindow* w = shownWindow();
+    auto* first = childOf<QRadioButton>(*w, "corner(0)");
+    auto* second = childOf<QRadioButton>(*w, "corner(1)");
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(w->corner(0)->Value());
+    EXPECT_TRUE(first->isChecked());
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_FALSE(first->isChecked()) << "the model turned its sibling off";
+    // A click on the corner that is on: its MouseDown turns it off, no Action.
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(w->corner(1)->Value());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_THAT(events, ElementsAre("corner0.Action", "corner1.Action"));
+}
+
+TEST_F(QtWindowViewTest, AButtonShowsOnlyWhatTheModelDecided) {
+    SampleWindow* w = shownWindow();
+    w->corner(0)->onMouseDown = [](int, int) { return true; };  // the handler takes the click
+    auto* corner = childOf<QRadioButton>(*w, "corner(0)");
+    QTest::mouseClick(corner, Qt::LeftButton);
+    EXPECT_FALSE(w->corner(0)->Value());
+    EXPECT_FALSE(corner->isChecked());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(QtWindowViewTest, ADisabledContainerKeepsClicksFromItsControls) {
+    SampleWindow* w = shownWindow();
+    w->box->setEnabled(false);
+    QTest::mouseClick(childOf<QRadioButton>(*w, "corner(0)"), Qt::LeftButton);
+    EXPECT_FALSE(w->corner(0)->Value());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(QtWindowViewTest, CheckBoxShowsTheModelsValue) {
+    SampleWindow* w = shownWindow();
+    auto* box = childOf<QCheckBox>(*w, "check");
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(w->check->Value());
+    EXPECT_TRUE(box->isChecked());
+    w->check->setValue(false);  // from code: no Action
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_THAT(events, ElementsAre("check.Action"));
+}
+
+TEST_F(QtWindowViewTest, EveryKeyPassesTheTextFieldsKeyFilter) {
+    SampleWindow* w = shownWindow();
+    auto* edit = childOf<QLineEdit>(*w, "field");
+    edit->setFocus();
+    QTest::keyClicks(edit, "1a.5 x");
+    EXPECT_EQ(w->field->Text(), "15");
+    EXPECT_EQ(edit->text(), "15");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Delete);  // forward delete is a control key: nothing
+    EXPECT_EQ(w->field->Text(), "1");
+    EXPECT_EQ(edit->text(), "1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_THAT(events, ElementsAre("ok.Action")) << "Return reaches the default button through the model";
+}
+
+TEST_F(QtWindowViewTest, ReturnOutsideATextFieldPressesTheDefaultButton) {
+    SampleWindow* w = shownWindow();
+    QTest::keyClick(widgetOf(*w), Qt::Key_Return);
+    EXPECT_THAT(events, ElementsAre("ok.Action"));
+}
+
+TEST_F(QtWindowViewTest, ListRowsAndSelectionAreTheModels) {
+    SampleWindow* w = shownWindow();
+    auto* list = childOf<QListWidget>(*w, "list");
+    ASSERT_EQ(list->count(), 2);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(w->list->ListIndex(), 1);
+    EXPECT_TRUE(list->item(1)->isSelected());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, list->viewport()->height() - 3));
+    EXPECT_EQ(w->list->ListIndex(), -1) << "a click below the rows clears the selection";
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    w->list->AddRow("TextEdit");
+    EXPECT_EQ(list->item(2)->text(), "TextEdit");
+    EXPECT_THAT(events, ElementsAre("list.Change 1", "list.Change -1"));
+}
+
+TEST_F(QtWindowViewTest, TheDropDownMenuOffersTheModelsRowsWhenItOpens) {
+    SampleWindow* w = shownWindow();
+    auto* button = childOf<QToolButton>(*w, "add");
+    w->add->DeleteAllRows();
+    w->add->AddRow("Safari");
+    w->add->AddRow("Terminal");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) offered << a->text();
+        menu->actions().at(1)->trigger();
+        menu->close();
+    });
+    button->showMenu();
+    EXPECT_EQ(offered, QStringList({"Safari", "Terminal"}));
+    EXPECT_THAT(events, ElementsAre("add.Action Terminal"));
+}
+
+TEST_F(QtWindowViewTest, PointerMovesReachTheWindowInContentCoordinates) {
+    SampleWindow* w = shownWindow();
+    QTest::mouseMove(childOf<QLabel>(*w, "status"), QPoint(7, 5));
+    ASSERT_TRUE(waitUntil([&] { return !events.empty(); }));
+    EXPECT_EQ(events.back(), "MouseMove 17,105");
+}
+
+TEST_F(QtWindowViewTest, LabelsHearThePointerEnterAndLeave) {
+    SampleWindow* w = shownWindow();
+    auto* link = childOf<QLabel>(*w, "link");
+    QTest::mouseMove(link, QPoint(5, 5));
+    ASSERT_TRUE(waitUntil([&] { return w->link->Underline(); }));
+    EXPECT_TRUE(link->font().underline());
+    QTest::mouseMove(content(*w), QPoint(200, 290));
+    ASSERT_TRUE(waitUntil([&] { return !w->link->Underline(); }));
+    EXPECT_FALSE(link->font().underline());
+}
+
+TEST_F(QtWindowViewTest, ClicksOnLabelsAndTheBackgroundAreTheWindowsMouseDown) {
+    SampleWindow* w = shownWindow();
+    QTest::mouseClick(childOf<QLabel>(*w, "link"), Qt::LeftButton, {}, QPoint(4, 3));
+    QTest::mouseClick(content(*w), Qt::LeftButton, {}, QPoint(240, 290));
+    EXPECT_THAT(events, ::testing::IsSupersetOf({"MouseDown 14,127", "MouseDown 240,290"}));
+}
+
+TEST_F(QtWindowViewTest, TheCloseBoxAsksTheWindow) {
+    SampleWindow* w = shownWindow();
+    QWidget* top = widgetOf(*w);
+    w->refuseClose = true;
+    top->close();
+    EXPECT_TRUE(w->isOpen());
+    EXPECT_TRUE(top->isVisible()) << "the window refused";
+    w->refuseClose = false;
+    QPointer<QWidget> guard(top);
+    top->close();
+    EXPECT_EQ(app.findWindow(SampleWindow::kClassFullName), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(guard.isNull()) << "the widget goes with its window";
+}
+
+TEST_F(QtWindowViewTest, ActivationFollowsTheDesktop) {
+    SampleWindow* w = shownWindow();
+    EXPECT_TRUE(w->isActive());
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return !w->isActive(); }));
+    widgetOf(*w)->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return w->isActive(); }));
+    EXPECT_THAT(events, ElementsAre("Deactivate", "Activate"));
+}
+
+// --- menus ---
+
+class QtMenuTest : public QtWindowViewTest {
+protected:
+    QtMenuTest() {
+        MenuItem* file = addMenu("FileMenu", "&File");
+        addItem(file, "FileShowWindow", "Show Window", "Cmd+K", false);
+        addItem(file, "FileClose", "Close", "Cmd+W", true);
+        MenuItem* sleep = addMenu("SleepMenu", "Sleep");
+        addItem(sleep, "SleepNow", "Sleep Now", "Cmd+0", false);
+        app.setMenuBar(&bar);
+        app.AddMenuHandler("FileShowWindow", [] { record("FileShowWindow"); return true; });
+        app.AddMenuHandler("SleepNow", [] { record("SleepNow"); return true; });
+        // As the program does: "Sleep Now" always, "Show Window" never here.
+        app.enableMenuItems = [this] {
+            record("EnableMenuItems");
+            bar.find("SleepNow")->setEnabled(true);
+        };
+    }
+    ~QtMenuTest() override {
+        for (Window* w : app.openWindows()) w->Close();
+        app.setMenuBar(nullptr);
+    }
+
+    MenuItem* addMenu(const char* name, const char* text) {
+        auto menu = std::make_unique<MenuItem>();
+        menu->setName(name);
+        menu->setText(text);
+        MenuItem* raw = menu.get();
+        bar.Append(std::move(menu));
+        return raw;
+    }
+    static void addItem(MenuItem* menu, const char* name, const char* text, const char* keys, bool autoEnable) {
+        auto item = std::make_unique<MenuItem>();
+        item->setName(name);
+        item->setText(text);
+        item->setKeyboardShortcut(keys);
+        item->setAutoEnable(autoEnable);
+        menu->Append(std::move(item));
+    }
+    // Opens a menu of the window's menu bar, lets `inside` look at it, closes it.
+    void openMenu(const Window& w, const char* name, const std::function<void(QMenu&)>& inside) {
+        auto* menu = childOf<QMenu>(w, name);
+        ASSERT_NE(menu, nullptr);
+        menu->popup(widgetOf(w)->mapToGlobal(QPoint(20, 20)));
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+        inside(*menu);
+        menu->close();
+    }
+
+    MenuBar bar;
+};
+
+TEST_F(QtMenuTest, TheMenuBarShowsTextsAndShortcuts) {
+    SampleWindow* w = shownWindow();
+    auto* menuBar = childOf<QMenuBar>(*w, "");
+    ASSERT_NE(menuBar, nullptr);
+    QStringList titles;
+    for (QAction* a : menuBar->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&File", "Sleep"}));
+    EXPECT_EQ(menuBar->findChild<QAction*>("FileClose")->shortcut(), QKeySequence("Ctrl+W"));
+    EXPECT_EQ(menuBar->findChild<QAction*>("SleepNow")->shortcut(), QKeySequence("Ctrl+0"));
+    EXPECT_EQ(content(*w)->size(), QSize(250, 300)) << "the menu bar sits above the content area";
+}
+
+TEST_F(QtMenuTest, AMenuIsPreparedBeforeItOpensAndDeliversItsChoice) {
+    SampleWindow* w = shownWindow();
+    openMenu(*w, "FileMenu", [&](QMenu& menu) {
+        EXPECT_THAT(events, ElementsAre("EnableMenuItems"));
+        QAction* show = nullptr;
+        for (QAction* a : menu.actions()) {
+            if (a->objectName() == "FileShowWindow") show = a;
+        }
+        ASSERT_NE(show, nullptr);
+        EXPECT_FALSE(show->isEnabled()) << "no EnableMenuItems enabled it";
+    });
+    events.clear();
+    openMenu(*w, "SleepMenu", [&](QMenu& menu) {
+        ASSERT_EQ(menu.actions().size(), 1);
+        EXPECT_TRUE(menu.actions().at(0)->isEnabled());
+        menu.actions().at(0)->trigger();
+    });
+    EXPECT_THAT(events, ElementsAre("EnableMenuItems", "EnableMenuItems", "SleepNow"))
+        << "opening prepares; choosing prepares again and acts";
+}
+
+TEST_F(QtMenuTest, ShortcutsActThroughTheModelWhateverTheMenuShowedLast) {
+    SampleWindow* w = shownWindow();
+    QWidget* top = widgetOf(*w);
+    QTest::keyClick(top, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(top, Qt::Key_K, Qt::ControlModifier);  // "Show Window" stays disabled
+    EXPECT_THAT(events, ElementsAre("EnableMenuItems", "SleepNow", "EnableMenuItems"));
+}
+
+TEST_F(QtMenuTest, ShortcutsReachTheMenusFromATextField) {
+    SampleWindow* w = shownWindow();
+    auto* edit = childOf<QLineEdit>(*w, "field");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_THAT(events, ElementsAre("EnableMenuItems", "SleepNow"));
+    EXPECT_EQ(w->field->Text(), "");
+}
+
+TEST_F(QtMenuTest, ANewMenuBarIsShown) {
+    SampleWindow* w = shownWindow();
+    addMenu("HelpMenu", "Help");
+    app.setMenuBar(&bar);
+    QStringList titles;
+    for (QAction* a : childOf<QMenuBar>(*w, "")->actions()) titles << a->text();
+    EXPECT_EQ(titles, QStringList({"&File", "Sleep", "Help"}));
+}
+
+}  // namespace
