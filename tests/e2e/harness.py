@@ -25,6 +25,7 @@ SCREEN_WIDTH = 1024
 SCREEN_HEIGHT = 768
 MAIN_WINDOW_TITLE = "Slumbrix "
 CONTENT_WIDTH, CONTENT_HEIGHT = 250, 541  # the main window's content area
+REST_POINT = (120, 400)  # where the pointer waits: on no corner and off the main window
 SESSION_ID = "e2e"  # the logind session the program runs in
 
 LOGIND = "org.freedesktop.login1"
@@ -302,6 +303,7 @@ class Desktop:
     def start_slumbrix(self):
         """Starts the program and waits for its main window and first passes."""
         assert self.slumbrix is None or self.slumbrix.poll() is not None, "slumbrix runs already"
+        self.move_pointer(*REST_POINT)
         self.slumbrix = self.start("slumbrix", [self.binary])
         self.main_window = wait_until(lambda: self.find_window("^" + MAIN_WINDOW_TITLE + "$"), 20,
                                       "the main window " + repr(MAIN_WINDOW_TITLE))
