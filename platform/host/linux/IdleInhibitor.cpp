@@ -1,0 +1,101 @@
+#include "platform/host/linux/IdleInhibitor.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
+#include <optional>
+
+#include "platform/host/linux/Logind.h"
+#include "platform/host/linux/Notice.h"
+
+namespace {
+const QString kWhy = QStringLiteral("Keeping the computer awake");
+const QString kGnomeSession = QStringLiteral("org.gnome.SessionManager");
+const QString kGnomeSessionPath = QStringLiteral("/org/gnome/SessionManager");
+constexpr uint kGnomeInhibitSuspend = 4;
+
+QDBusMessage gnomeCall(const QString& method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kGnomeSession, kGnomeSessionPath, kGnomeSession, method);
+    call.setAutoStartService(false);
+    return call;
+}
+
+// Calls `done` with the reply once it has come, on the UI thread; the watcher
+// needs no owner, so a run may end before its replies come.
+template <typename Done>
+void whenAnswered(const QDBusPendingCall& call, Done done)
+{
+    auto* watcher = new QDBusPendingCallWatcher(call);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [done](QDBusPendingCallWatcher* w) {
+        done(*w);
+        w->deleteLater();
+    });
+}
+}  // namespace
+
+struct IdleInhibitor::Hold {
+    bool closed = false;
+    int pending = 0;
+    std::optional<QDBusUnixFileDescriptor> logindLock;
+    std::optional<uint> gnomeCookie;
+
+    void releaseGnome()
+    {
+        if (!gnomeCookie)
+            return;
+        QDBusMessage uninhibit = gnomeCall(QStringLiteral("Uninhibit"));
+        uninhibit << *gnomeCookie;
+        QDBusConnection::sessionBus().send(uninhibit);
+        gnomeCookie.reset();
+    }
+};
+
+IdleInhibitor::IdleInhibitor(std::shared_ptr<OnceNotice> notice) : hold_(std::make_shared<Hold>())
+{
+    QDBusMessage inhibit =
+        QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager, QStringLiteral("Inhibit"));
+    inhibit << QStringLiteral("idle") << QStringLiteral("Slumbrix") << kWhy << QStringLiteral("block");
+    ++hold_->pending;
+    whenAnswered(QDBusConnection::systemBus().asyncCall(inhibit), [hold = hold_, notice](const QDBusPendingCall& c) {
+        --hold->pending;
+        QDBusPendingReply<QDBusUnixFileDescriptor> reply = c;
+        if (!reply.isValid())
+            notice->say("cannot keep the computer awake through logind (" + reply.error().message().toStdString() + ")");
+        else if (!hold->closed)
+            hold->logindLock = reply.value();
+        // else: closed meanwhile; dropping the descriptor ends the lock
+    });
+
+    QDBusMessage gnome = gnomeCall(QStringLiteral("Inhibit"));
+    gnome << QStringLiteral("Slumbrix") << uint(0) << kWhy << kGnomeInhibitSuspend;
+    ++hold_->pending;
+    whenAnswered(QDBusConnection::sessionBus().asyncCall(gnome), [hold = hold_](const QDBusPendingCall& c) {
+        --hold->pending;
+        QDBusPendingReply<uint> reply = c;
+        if (!reply.isValid())
+            return;
+        hold->gnomeCookie = reply.value();
+        if (hold->closed)
+            hold->releaseGnome();
+    });
+}
+
+IdleInhibitor::~IdleInhibitor()
+{
+    Close();
+}
+
+bool IdleInhibitor::IsRunning() const
+{
+    return !hold_->closed && (hold_->pending > 0 || hold_->logindLock || hold_->gnomeCookie);
+}
+
+void IdleInhibitor::Close()
+{
+    hold_->closed = true;
+    hold_->logindLock.reset();
+    hold_->releaseGnome();
+}

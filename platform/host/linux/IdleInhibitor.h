@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/services/Shell.h"
+
+class OnceNotice;
+
+// Keeps the machine from sleeping while idle, the way the background
+// "/usr/bin/pmset noidle" does, until closed or destroyed:
+// - logind: Manager.Inhibit("idle", "Slumbrix", why, "block") hands back a
+//   descriptor; the lock lasts while it is open. Only the kernel holds it for
+//   us, so a killed program cannot leave the machine held awake.
+// - GNOME: org.gnome.SessionManager.Inhibit with the suspend flag, since
+//   GNOME's own idle suspend does not look at logind's idle locks; it hands
+//   back a cookie for Uninhibit (and forgets it when our bus connection closes).
+//   Outside GNOME the call fails and is forgotten.
+// Both calls go out without waiting; the run counts as running from its start
+// until Close, or until both have failed (which `notice` reports once for
+// logind). IsRunning asks nobody.
+class IdleInhibitor : public BackgroundRun {
+public:
+    explicit IdleInhibitor(std::shared_ptr<OnceNotice> notice);
+    ~IdleInhibitor() override;
+
+    bool IsRunning() const override;
+    void Close() override;
+
+    struct Hold;
+
+private:
+    std::shared_ptr<Hold> hold_;
+};

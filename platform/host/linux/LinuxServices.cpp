@@ -1,0 +1,24 @@
+#include "platform/host/linux/LinuxServices.h"
+
+#include "platform/host/linux/LinuxClock.h"
+#include "platform/host/linux/LinuxPowerManager.h"
+#include "platform/host/linux/LinuxShell.h"
+#include "platform/host/linux/LinuxVersion.h"
+#include "platform/host/linux/LogindWake.h"
+#include "platform/host/linux/X11IdleTime.h"
+#include "platform/host/linux/X11Processes.h"
+#include "platform/host/linux/XConnection.h"
+
+LinuxServices::LinuxServices()
+    : x_(std::make_unique<XConnection>()),
+      clock_(std::make_unique<LinuxClock>()),
+      idle_(std::make_unique<X11IdleTime>(*x_)),
+      power_(std::make_unique<LinuxPowerManager>(*x_)),
+      shell_(std::make_unique<LinuxShell>()),
+      processes_(std::make_unique<X11Processes>(*x_)),
+      wake_(std::make_unique<LogindWake>()),
+      version_(std::make_unique<LinuxVersion>())
+{
+}
+
+LinuxServices::~LinuxServices() = default;

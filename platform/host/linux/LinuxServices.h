@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+class ClockService;
+class IdleTimeService;
+class PowerManagerService;
+class ShellService;
+class ProcessService;
+class WakeService;
+class VersionService;
+class XConnection;
+
+// The services the Linux host provides beside the Qt views' own: clock, idle
+// time, power manager, shell, processes, wake notifier and version query.
+// Make it after the QApplication (D-Bus and Xlib's error handlers need it
+// first) and keep it for the life of the program; it opens its own X
+// connection on $DISPLAY and uses the system and session buses. Whatever is
+// missing (no display, no bus, no logind) is said once on standard error and
+// the services answer without it.
+class LinuxServices {
+public:
+    LinuxServices();
+    ~LinuxServices();
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
+
+    ClockService& clock() { return *clock_; }
+    IdleTimeService& idle() { return *idle_; }
+    PowerManagerService& power() { return *power_; }
+    ShellService& shell() { return *shell_; }
+    ProcessService& processes() { return *processes_; }
+    WakeService& wake() { return *wake_; }
+    VersionService& version() { return *version_; }
+
+private:
+    std::unique_ptr<XConnection> x_;  // first: it outlives the services using it
+    std::unique_ptr<ClockService> clock_;
+    std::unique_ptr<IdleTimeService> idle_;
+    std::unique_ptr<PowerManagerService> power_;
+    std::unique_ptr<ShellService> shell_;
+    std::unique_ptr<ProcessService> processes_;
+    std::unique_ptr<WakeService> wake_;
+    std::unique_ptr<VersionService> version_;
+};

@@ -1,0 +1,113 @@
+#include "platform/host/linux/LinuxShell.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <cstdlib>
+
+#include "platform/host/linux/ChildProcess.h"
+#include "platform/host/linux/IdleInhibitor.h"
+#include "platform/host/linux/Logind.h"
+
+namespace {
+const std::string kSleepNow = "/usr/bin/pmset sleepnow";
+const std::string kFinderSleep = "/usr/bin/osascript -e 'tell application \"Finder\" to sleep'";
+const std::string kLockScreen =
+    "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
+const std::string kNoIdle = "/usr/bin/pmset noidle";
+const QString kAutoSession = QStringLiteral("/org/freedesktop/login1/session/auto");
+
+std::vector<std::string> underShell(const std::string& line)
+{
+    return {"/bin/sh", "-c", line};
+}
+
+// One logind call, waited for.
+QDBusMessage callLogind(const QString& path, const QString& interface, const QString& method,
+                        const QVariantList& arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(logind::kService, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::systemBus().call(call);
+}
+
+bool failed(const QDBusMessage& reply)
+{
+    return reply.type() != QDBusMessage::ReplyMessage;
+}
+
+bool logindAbsent(const QDBusMessage& reply)
+{
+    return failed(reply) && logind::absent(QDBusError(reply));
+}
+}  // namespace
+
+LinuxShell::LinuxShell() : LinuxShell(Fallbacks{}) {}
+
+LinuxShell::LinuxShell(Fallbacks fallbacks)
+    : fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>())
+{
+}
+
+void LinuxShell::runToEnd(const std::string& commandLine)
+{
+    if (commandLine == kSleepNow || commandLine == kFinderSleep)
+        suspend();
+    else if (commandLine == kLockScreen)
+        lockSession();
+    else
+        runChildToEnd(underShell(commandLine));
+}
+
+std::unique_ptr<BackgroundRun> LinuxShell::startBackground(const std::string& commandLine)
+{
+    if (commandLine == kNoIdle)
+        return std::make_unique<IdleInhibitor>(inhibitNotice_);
+
+    class ChildRun : public BackgroundRun {
+    public:
+        explicit ChildRun(const std::string& line) : child_(underShell(line)) {}
+        bool IsRunning() const override { return child_.running(); }
+        void Close() override { child_.end(); }
+
+    private:
+        mutable BackgroundChild child_;
+    };
+    return std::make_unique<ChildRun>(commandLine);
+}
+
+void LinuxShell::suspend()
+{
+    QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("Suspend"), {false});
+    if (logindAbsent(reply)) {
+        suspendNotice_.say("no logind on the system bus: sleeping with " + fallbacks_.suspend.front());
+        runChildToEnd(fallbacks_.suspend);
+    } else if (failed(reply)) {
+        suspendNotice_.say("logind did not suspend: " + reply.errorMessage().toStdString());
+    }
+}
+
+void LinuxShell::lockSession()
+{
+    QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("GetSessionByPID"),
+                                    {uint(getpid())});
+    if (logindAbsent(reply)) {
+        lockNotice_.say("no logind on the system bus: locking with " + fallbacks_.lock.front());
+        runChildToEnd(fallbacks_.lock);
+        return;
+    }
+    if (!failed(reply)) {
+        const QString session = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        reply = callLogind(session, logind::kSession, QStringLiteral("Lock"));
+    }
+    const char* sessionId = std::getenv("XDG_SESSION_ID");
+    if (failed(reply) && sessionId && *sessionId)
+        reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("LockSession"),
+                           {QString::fromLocal8Bit(sessionId)});
+    if (failed(reply))
+        reply = callLogind(kAutoSession, logind::kSession, QStringLiteral("Lock"));
+    if (failed(reply))
+        lockNotice_.say("logind did not lock this session: " + reply.errorMessage().toStdString());
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/services/Processes.h"
+
+class XConnection;
+
+// The user's applications as the window manager lists them (EWMH): the
+// managed windows of _NET_CLIENT_LIST, less docks, desktops and windows kept
+// off the taskbar, one entry per process in list order; the frontmost is the
+// owner of _NET_ACTIVE_WINDOW.
+// A window names its process by its class (the class part of WM_CLASS), else
+// by the file name of the executable of its _NET_WM_PID, else by that
+// process's /proc comm. A pid counts only for a window of this machine
+// (WM_CLIENT_MACHINE); a window from elsewhere is an entry of its own.
+class X11Processes : public ProcessService {
+public:
+    explicit X11Processes(XConnection& x);
+
+    std::vector<std::string> runningProcessNames() const override;
+    std::optional<std::string> frontmostProcessName() const override;
+
+private:
+    struct Owner;
+    Owner ownerOf(unsigned long window) const;
+
+    XConnection& x_;
+    std::string hostName_;
+};

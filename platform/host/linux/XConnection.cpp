@@ -1,0 +1,98 @@
+#include "platform/host/linux/XConnection.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+// Xlib's error handlers are process-wide: ours take the errors of the
+// services' connections and pass any other display's on to the handlers that
+// were installed before (the views' toolkit has its own).
+struct XErrorHandlers {
+    static std::vector<XConnection*>& open()
+    {
+        static std::vector<XConnection*> connections;
+        return connections;
+    }
+    static inline XErrorHandler previousError = nullptr;
+    static inline XIOErrorHandler previousIOError = nullptr;
+
+    static XConnection* owning(Display* display)
+    {
+        for (XConnection* c : open())
+            if (c->display_ == display)
+                return c;
+        return nullptr;
+    }
+
+    static int onError(Display* display, XErrorEvent* event)
+    {
+        if (owning(display))
+            return 0;  // the failed request reports its own failure to its caller
+        return previousError ? previousError(display, event) : 0;
+    }
+
+    static int onIOError(Display* display)
+    {
+        if (XConnection* c = owning(display)) {
+            c->lost_ = true;
+            c->notice_.say("lost the connection to the X display " + c->name_ +
+                           ": idle time reads 0, no windows are listed from now on");
+            return 0;
+        }
+        return previousIOError ? previousIOError(display) : 0;
+    }
+
+    // Called by Xlib after the I/O error handler returns; by default it exits
+    // the process. Returning leaves the display marked broken, so every later
+    // request on it fails at once instead.
+    static void stayAlive(Display*, void*) {}
+
+    static void install(XConnection* connection)
+    {
+        if (XErrorHandler error = XSetErrorHandler(onError); error != onError)
+            previousError = error;
+        if (XIOErrorHandler io = XSetIOErrorHandler(onIOError); io != onIOError)
+            previousIOError = io;
+        XSetIOErrorExitHandler(connection->display_, stayAlive, nullptr);
+        open().push_back(connection);
+    }
+
+    static void remove(XConnection* connection)
+    {
+        auto& all = open();
+        all.erase(std::remove(all.begin(), all.end(), connection), all.end());
+    }
+};
+
+XConnection::XConnection(const char* displayName)
+{
+    const char* env = std::getenv("DISPLAY");
+    name_ = displayName ? displayName : (env ? env : "");
+    if (name_.empty()) {
+        notice_.say("no X display (DISPLAY is not set): idle time reads 0, no windows are listed");
+        return;
+    }
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_) {
+        notice_.say("cannot open the X display " + name_ + ": idle time reads 0, no windows are listed");
+        return;
+    }
+    XErrorHandlers::install(this);
+}
+
+XConnection::~XConnection()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    XErrorHandlers::remove(this);
+}
+
+void XConnection::resetScreenSaver()
+{
+    if (Display* d = display()) {
+        XResetScreenSaver(d);
+        XFlush(d);
+    }
+}

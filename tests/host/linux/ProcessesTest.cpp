@@ -1,0 +1,165 @@
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/linux/X11Processes.h"
+#include "platform/host/linux/XConnection.h"
+#include "tests/host/linux/XTestDisplay.h"
+
+// Xlib last: its macros would rename words in the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+const std::string kHelperName = "slumbrix_test_window";
+
+class ProcessesTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        helpers_.clear();
+        for (pid_t pid : zombies_)
+            waitpid(pid, nullptr, 0);
+    }
+
+    // Maps the windows of one process (argument groups as the helper takes
+    // them) and returns their ids once the window manager lists them all.
+    std::vector<unsigned long> windowsOfOneProcess(const std::vector<std::string>& groups)
+    {
+        std::vector<std::string> argv{SLUMBRIX_TEST_WINDOW};
+        for (const std::string& group : groups) {
+            if (argv.size() > 1)
+                argv.push_back("--");
+            for (size_t start = 0; start < group.size();) {
+                size_t end = group.find(' ', start);
+                if (end == std::string::npos)
+                    end = group.size();
+                argv.push_back(group.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        helpers_.push_back(std::make_unique<TestProcess>(argv, true));
+        std::vector<unsigned long> ids;
+        for (size_t i = 0; i < groups.size(); ++i)
+            ids.push_back(std::stoul(helpers_.back()->readReport()));
+        return ids;
+    }
+
+    // A process that has ended but is not reaped yet: its /proc entry has a
+    // comm but no executable.
+    pid_t zombieNamed(const char* comm)
+    {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_NAME, comm);
+            _exit(0);
+        }
+        zombies_.push_back(pid);
+        waitid(P_PID, static_cast<id_t>(pid), nullptr, WEXITED | WNOWAIT);
+        return pid;
+    }
+
+    void activate(unsigned long window)
+    {
+        ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(window)).c_str()), 0);
+    }
+
+    // Sets the root's _NET_ACTIVE_WINDOW directly, as no window manager would.
+    void setActiveWindowProperty(std::optional<unsigned long> window)
+    {
+        Display* d = XOpenDisplay(nullptr);
+        Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        if (window)
+            XChangeProperty(d, DefaultRootWindow(d), active, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&*window), 1);
+        else
+            XDeleteProperty(d, DefaultRootWindow(d), active);
+        XCloseDisplay(d);
+    }
+
+    unsigned long destroyedWindow()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+        return w;
+    }
+
+    XConnection x;
+    X11Processes processes{x};
+
+private:
+    std::vector<std::unique_ptr<TestProcess>> helpers_;
+    std::vector<pid_t> zombies_;
+};
+
+TEST_F(ProcessesTest, WalkNamesEachApplicationOnceInListOrder)
+{
+    const pid_t zombie = zombieNamed("zombiecomm");
+    windowsOfOneProcess({"class=Alpha", "class=Gamma"});  // named by its first window
+    windowsOfOneProcess({"class=Beta"});
+    windowsOfOneProcess({"type=dock class=Docky", "type=desktop class=Desk", "skip-taskbar class=Skippy"});
+    windowsOfOneProcess({""});                                       // no class: the executable
+    windowsOfOneProcess({"pid=" + std::to_string(zombie)});          // no executable: comm
+    windowsOfOneProcess({"class=Remote machine=elsewhere.example", "class=Remote machine=elsewhere.example"});
+    windowsOfOneProcess({"class=Twin"});
+    windowsOfOneProcess({"class=Twin"});
+    windowsOfOneProcess({"skip-taskbar class=Hidden", "class=Shown"});
+    windowsOfOneProcess({"class=Unmarked machine=-"});               // no machine: the pid is not trusted
+
+    EXPECT_EQ(processes.runningProcessNames(),
+              (std::vector<std::string>{"Alpha", "Beta", kHelperName, "zombiecomm", "Remote", "Remote", "Twin",
+                                        "Twin", "Shown", "Unmarked"}));
+}
+
+TEST_F(ProcessesTest, FrontmostIsTheActiveWindowsProcessNamedAsInTheWalk)
+{
+    const auto alpha = windowsOfOneProcess({"class=Alpha"});
+    const auto unnamed = windowsOfOneProcess({""});
+
+    activate(alpha.front());
+    EXPECT_EQ(processes.frontmostProcessName(), "Alpha");
+
+    activate(unnamed.front());
+    EXPECT_EQ(processes.frontmostProcessName(), kHelperName);
+    EXPECT_EQ(processes.runningProcessNames(), (std::vector<std::string>{"Alpha", kHelperName}));
+}
+
+struct NoFrontCase {
+    const char* name;
+    std::function<std::optional<unsigned long>(ProcessesTest&)> active;  // nullopt: no property
+};
+
+class NoFrontmostTest : public ProcessesTest, public testing::WithParamInterface<NoFrontCase> {
+public:
+    unsigned long deadWindow() { return destroyedWindow(); }
+};
+void PrintTo(const NoFrontCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(NoFrontmostTest, NoActiveWindowMeansNoFrontmostProcess)
+{
+    activate(windowsOfOneProcess({"class=Alpha"}).front());
+    ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
+
+    setActiveWindowProperty(GetParam().active(*this));
+
+    EXPECT_EQ(processes.frontmostProcessName(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NoFrontmostTest,
+    testing::Values(NoFrontCase{"NoneActive", [](auto&) { return std::optional<unsigned long>(0); }},
+                    NoFrontCase{"NoProperty", [](auto&) { return std::optional<unsigned long>(); }},
+                    NoFrontCase{"DeadWindow",
+                                [](auto& test) {
+                                    return std::optional<unsigned long>(
+                                        static_cast<NoFrontmostTest&>(test).deadWindow());
+                                }}),
+    [](const auto& info) { return std::string(info.param.name); });
+}  // namespace

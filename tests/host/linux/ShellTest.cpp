@@ -1,0 +1,310 @@
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/host/linux/LinuxShell.h"
+#include "tests/host/linux/LogindTestBus.h"
+
+namespace {
+const std::string kSleepNow = "/usr/bin/pmset sleepnow";
+const std::string kFinderSleep = "/usr/bin/osascript -e 'tell application \"Finder\" to sleep'";
+const std::string kLockScreen =
+    "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
+const std::string kNoIdle = "/usr/bin/pmset noidle";
+const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+
+// A scratch folder of one test.
+class Scratch {
+public:
+    Scratch()
+    {
+        char name[] = "/tmp/slumbrix-shell-XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~Scratch() { std::filesystem::remove_all(path_); }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string read(const std::string& name) const
+    {
+        std::ifstream in(file(name));
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    std::string path_;
+};
+
+// The fallbacks as recorders: each appends its name to a file.
+LinuxShell::Fallbacks recorders(const Scratch& scratch)
+{
+    const std::string log = scratch.file("fallbacks");
+    return {{"/bin/sh", "-c", "echo suspend >> " + log}, {"/bin/sh", "-c", "echo lock-session >> " + log}};
+}
+
+// Each idle inhibitor logind holds: (what, who, why, mode).
+QList<QStringList> inhibitors(DBusMock& logind)
+{
+    QDBusMessage reply = logind.call(kManagerPath, QStringLiteral("org.freedesktop.login1.Manager"),
+                                     QStringLiteral("ListInhibitors"));
+    QList<QStringList> result;
+    const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString what, who, why, mode;
+        uint uid = 0, pid = 0;
+        list.beginStructure();
+        list >> what >> who >> why >> mode >> uid >> pid;
+        list.endStructure();
+        result << QStringList{what, who, why, mode};
+    }
+    list.endArray();
+    return result;
+}
+
+bool gone(pid_t pid)
+{
+    return waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0;
+}
+
+class ShellTest : public LogindTest {
+protected:
+    Scratch scratch;
+    LinuxShell shell{recorders(scratch)};
+};
+
+// --- sleep ---
+
+class SleepLineTest : public ShellTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(SleepLineTest, SuspendsThroughLogindAndWaitsForIt)
+{
+    shell.runToEnd(GetParam());
+
+    EXPECT_EQ(logind().methodCalls("Suspend"), (QList<QVariantList>{{false}}));
+    EXPECT_EQ(scratch.read("fallbacks"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SleepLines, SleepLineTest, testing::Values(kSleepNow, kFinderSleep),
+                         [](const auto& info) { return info.index == 0 ? "PmsetSleepnow" : "FinderSleep"; });
+
+// --- lock ---
+
+struct LockCase {
+    const char* name;
+    bool sessionForOurPid;     // logind knows the session of our process
+    const char* sessionId;     // $XDG_SESSION_ID, or none
+    QString lockedPath;        // the session object whose Lock is called, if any
+    QVariantList lockSession;  // the argument of Manager.LockSession, if called
+};
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+class LockTest : public ShellTest, public testing::WithParamInterface<LockCase> {
+protected:
+    void TearDown() override { unsetenv("XDG_SESSION_ID"); }
+    void addSession(const QString& id)
+    {
+        logind().call(kManagerPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
+                      {id, QStringLiteral("seat0"), uint(1000), QStringLiteral("user"), true});
+    }
+};
+
+TEST_P(LockTest, LocksOnlyTheProgramsOwnSession)
+{
+    const LockCase& c = GetParam();
+    addSession(QStringLiteral("c5"));
+    addSession(QStringLiteral("auto"));
+    if (c.sessionForOurPid)
+        logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"),
+                           QStringLiteral("u"), QStringLiteral("o"),
+                           QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/session/c5')"));
+    if (c.sessionId)
+        setenv("XDG_SESSION_ID", c.sessionId, 1);
+
+    shell.runToEnd(kLockScreen);
+
+    for (const QString& session : {QStringLiteral("c5"), QStringLiteral("auto")}) {
+        const QString path = QStringLiteral("/org/freedesktop/login1/session/") + session;
+        EXPECT_EQ(logind().methodCalls("Lock", path).size(), path == c.lockedPath ? 1 : 0) << path.toStdString();
+    }
+    EXPECT_EQ(logind().methodCalls("LockSession"),
+              c.lockSession.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{c.lockSession});
+    EXPECT_TRUE(logind().methodCalls("LockSessions").isEmpty());
+    EXPECT_EQ(scratch.read("fallbacks"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sessions, LockTest,
+    testing::Values(LockCase{"SessionOfOurPid", true, "c7", "/org/freedesktop/login1/session/c5", {}},
+                    LockCase{"SessionIdFromEnvironment", false, "c7", {}, {QStringLiteral("c7")}},
+                    LockCase{"CallersSessionByLogindsAutoName", false, nullptr,
+                             "/org/freedesktop/login1/session/auto", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- without logind ---
+
+TEST_F(ShellTest, WithoutLogindRunsTheFallbacksAndSaysSoOnce)
+{
+    testBus().stopLogind();
+    testing::internal::CaptureStderr();
+
+    shell.runToEnd(kSleepNow);
+    shell.runToEnd(kFinderSleep);
+    shell.runToEnd(kLockScreen);
+    shell.runToEnd(kLockScreen);
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scratch.read("fallbacks"), "suspend\nsuspend\nlock-session\nlock-session\n");
+    EXPECT_EQ(mentions(said, "sleeping with"), 1) << said;
+    EXPECT_EQ(mentions(said, "locking with"), 1) << said;
+}
+
+// --- keep-awake ---
+
+TEST_F(ShellTest, KeepAwakeHoldsOneIdleInhibitorWithoutAskingLogindAgain)
+{
+    auto run = shell.startBackground(kNoIdle);
+    EXPECT_TRUE(run->IsRunning());
+    ASSERT_TRUE(eventually([&] { return inhibitors(logind()).size() == 1; }));
+    EXPECT_EQ(inhibitors(logind()).value(0).mid(0, 2), (QStringList{"idle", "Slumbrix"}));
+    EXPECT_EQ(inhibitors(logind()).value(0).value(3), "block");
+
+    logind().clearCalls();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(run->IsRunning());
+    EXPECT_TRUE(logind().methodCalls("Inhibit").isEmpty());
+    EXPECT_EQ(inhibitors(logind()).size(), 1);
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(std::unique_ptr<BackgroundRun>&)> end;
+};
+void PrintTo(const EndCase& c, std::ostream* out) { *out << c.name; }
+
+class KeepAwakeEndTest : public ShellTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(KeepAwakeEndTest, ReleasesTheInhibitor)
+{
+    auto run = shell.startBackground(kNoIdle);
+    ASSERT_TRUE(eventually([&] { return inhibitors(logind()).size() == 1; }));
+
+    GetParam().end(run);
+
+    EXPECT_TRUE(eventually([&] { return inhibitors(logind()).isEmpty(); }));
+    if (run) {
+        EXPECT_FALSE(run->IsRunning());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, KeepAwakeEndTest,
+    testing::Values(EndCase{"Close", [](auto& run) { run->Close(); }},
+                    EndCase{"Destroyed", [](auto& run) { run.reset(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellTest, KeepAwakeClosedBeforeLogindAnswersHoldsNothing)
+{
+    auto run = shell.startBackground(kNoIdle);
+    run->Close();
+
+    ASSERT_TRUE(eventually([&] { return logind().methodCalls("Inhibit").size() == 1; }));
+    EXPECT_TRUE(eventually([&] { return inhibitors(logind()).isEmpty(); }));
+    EXPECT_FALSE(run->IsRunning());
+}
+
+TEST_F(ShellTest, KeepAwakeEndsWithAKilledProgram)
+{
+    TestProcess program({SLUMBRIX_TEST_SHELL, kNoIdle}, true);
+    ASSERT_EQ(program.readReport(), "started");
+    ASSERT_TRUE(eventually([&] { return inhibitors(logind()).size() == 1; }));
+
+    program.kill();
+
+    EXPECT_TRUE(eventually([&] { return inhibitors(logind()).isEmpty(); }));
+}
+
+TEST_F(ShellTest, KeepAwakeAlsoInhibitsGnomesSuspendAndReleasesIt)
+{
+    auto gnome = testBus().sessionMock("org.gnome.SessionManager", "/org/gnome/SessionManager",
+                                       "org.gnome.SessionManager");
+    gnome->addMethod("org.gnome.SessionManager", "Inhibit", "susu", "u", "ret = 42");
+    gnome->addMethod("org.gnome.SessionManager", "Uninhibit", "u", "", "");
+
+    auto run = shell.startBackground(kNoIdle);
+    ASSERT_TRUE(eventually([&] { return gnome->methodCalls("Inhibit").size() == 1; }));
+    const QVariantList inhibit = gnome->methodCalls("Inhibit").value(0);
+    EXPECT_EQ(inhibit.value(0).toString().toStdString(), "Slumbrix");
+    EXPECT_EQ(inhibit.value(3).toUInt(), 4u);  // suspending the session or computer
+    ASSERT_TRUE(eventually([&] { return inhibitors(logind()).size() == 1; }));
+    QCoreApplication::processEvents();
+
+    run->Close();
+
+    EXPECT_TRUE(eventually([&] { return gnome->methodCalls("Uninhibit") == QList<QVariantList>{{42u}}; }));
+}
+
+TEST_F(ShellTest, KeepAwakeWithoutLogindOrGnomeEndsOnItsOwnAndSaysSoOnce)
+{
+    testBus().stopLogind();
+    testing::internal::CaptureStderr();
+
+    auto first = shell.startBackground(kNoIdle);
+    const bool firstEnded = eventually([&] { return !first->IsRunning(); });
+    auto second = shell.startBackground(kNoIdle);
+    const bool secondEnded = eventually([&] { return !second->IsRunning(); });
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(firstEnded);
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(mentions(said, "cannot keep the computer awake"), 1) << said;
+}
+
+// --- any other line ---
+
+TEST_F(ShellTest, OtherLinesRunUnderTheShellToTheirEnd)
+{
+    shell.runToEnd("sleep 0.2; echo ran > " + scratch.file("out"));
+
+    EXPECT_EQ(scratch.read("out"), "ran\n");
+    EXPECT_TRUE(logind().methodCalls("Suspend").isEmpty());
+}
+
+TEST_F(ShellTest, BackgroundLineRunsUntilClosed)
+{
+    auto run = shell.startBackground("echo $$ > " + scratch.file("pid") + "; exec sleep 30");
+    ASSERT_TRUE(eventually([&] { return !scratch.read("pid").empty(); }));
+    const pid_t pid = std::stoi(scratch.read("pid"));
+    EXPECT_TRUE(run->IsRunning());
+
+    run->Close();
+
+    EXPECT_FALSE(run->IsRunning());
+    EXPECT_NE(kill(pid, 0), 0);
+}
+
+TEST_F(ShellTest, BackgroundLineThatEndsIsNotRunning)
+{
+    auto run = shell.startBackground("exit 3");
+
+    EXPECT_TRUE(eventually([&] { return !run->IsRunning(); }));
+}
+
+TEST_F(ShellTest, BackgroundLineDiesWithTheProgram)
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);  // the orphaned line becomes our child
+    TestProcess program({SLUMBRIX_TEST_SHELL, "echo $$ > " + scratch.file("pid") + "; exec sleep 30"}, true);
+    ASSERT_EQ(program.readReport(), "started");
+    ASSERT_TRUE(eventually([&] { return !scratch.read("pid").empty(); }));
+    const pid_t line = std::stoi(scratch.read("pid"));
+
+    program.kill();
+
+    EXPECT_TRUE(eventually([&] { return gone(line); }));
+}
+}  // namespace

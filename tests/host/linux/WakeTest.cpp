@@ -1,0 +1,57 @@
+#include "platform/host/linux/LogindWake.h"
+#include "tests/host/linux/LogindTestBus.h"
+
+namespace {
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+
+class WakeTest : public LogindTest {
+protected:
+    void prepareForSleep(bool starting)
+    {
+        logind().emitSignal(kManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), {starting});
+    }
+};
+
+TEST_F(WakeTest, WakeReachesTheHandlerOnlyAfterSleep)
+{
+    LogindWake wake;
+    ASSERT_TRUE(wake.valid());
+    int wakes = 0;
+    wake.onWake([&] { ++wakes; });
+
+    prepareForSleep(true);
+    prepareForSleep(false);
+
+    EXPECT_TRUE(eventually([&] { return wakes == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wakes, 1);
+}
+
+TEST_F(WakeTest, EmptyHandlerStopsDelivery)
+{
+    LogindWake stopped;
+    int stoppedWakes = 0;
+    stopped.onWake([&] { ++stoppedWakes; });
+    stopped.onWake({});
+    LogindWake witness;
+    int witnessWakes = 0;
+    witness.onWake([&] { ++witnessWakes; });
+
+    prepareForSleep(false);
+
+    ASSERT_TRUE(eventually([&] { return witnessWakes == 1; }));
+    EXPECT_EQ(stoppedWakes, 0);
+}
+
+TEST_F(WakeTest, NotValidWithoutLogindAndSaysSoOnce)
+{
+    testBus().stopLogind();
+    testing::internal::CaptureStderr();
+
+    LogindWake wake;
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(wake.valid());
+    EXPECT_EQ(mentions(said, "wakes from sleep go unnoticed"), 1) << said;
+}
+}  // namespace

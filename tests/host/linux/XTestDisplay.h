@@ -1,0 +1,11 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/host/fixtures/XvfbSession.h"
+#include "tests/host/linux/TestSupport.h"
+
+// The X display of this test program: Xvfb with openbox, started before the
+// first test, DISPLAY pointing at it. The D-Bus buses point nowhere, so
+// services that also use D-Bus run without it.
+XvfbSession& testDisplay();
