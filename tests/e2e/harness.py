@@ -372,16 +372,23 @@ class Desktop:
                 for wid in out.split()]
 
     def geometry(self, wid):
-        """(x, y, width, height) of a window's client area on the screen."""
-        out = self.xdotool("getwindowgeometry", "--shell", wid)
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        """(x, y, width, height) of a window's client area on the screen.
+        (xwininfo, not xdotool: under a reparenting window manager xdotool
+        adds the frame's offset twice.)"""
+        out = self._run(["xwininfo", "-id", str(wid)])
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
 
     def content_point(self, left, top):
         """Screen position of a point of the main window's 250 x 541 content
         area; a menu bar inside the window sits above that area."""
         x, y, width, height = self.geometry(self.main_window)
         return x + left + max(0, width - CONTENT_WIDTH), y + top + max(0, height - CONTENT_HEIGHT)
+
+    def click_in(self, wid, left, top):
+        """Clicks a point of a window's client area."""
+        x, y, _, _ = self.geometry(wid)
+        self.xdotool("mousemove", "--sync", x + left, y + top, "click", 1)
 
     def click_content(self, left, top):
         x, y = self.content_point(left, top)

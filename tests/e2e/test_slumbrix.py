@@ -205,9 +205,10 @@ class SettingsTest(SlumbrixTestCase):
         d.click_content(*FADESPOT_0)             # sleep corner: top-left
         d.click_content(*CHECKBOX_LOCK_SCREEN)   # "Lock Desktop" on
         d.move_pointer(*d.content_point(*LABEL_STATUS))
-        wait_until(lambda: (d.read_settings() or {}).get("SleepSpot") == "1", 3, "SleepSpot 1 in the file")
-        saved = d.read_settings()
-        self.assertEqual(saved.get("screenLockActive"), "true")
+        # Each move over the window rewrites the file; the last one has both choices.
+        chosen = {"SleepSpot": "1", "screenLockActive": "true"}
+        wait_until(lambda: chosen.items() <= (d.read_settings() or {}).items(), 3,
+                   f"{chosen} in the settings file")
         d.screenshot(d.main_window, self.screenshot_path("main-window-changed"))
         d.move_pointer(*AWAY)
 
@@ -246,7 +247,7 @@ class ScreenshotTest(SlumbrixTestCase):
         d.key("alt+e")
         time.sleep(0.3)
         d.screenshot_area(x - 10, y - 30, 420, height + 40, self.screenshot_path("edit-menu"))
-        d.key("Up", "Up", "Up", "Return")
+        d.key("Down", "Return")  # from "Preferences...", the first enabled item
         about = wait_until(lambda: d.find_window("^About Slumbrix$"), 5, "the About window")
         time.sleep(0.5)
         d.screenshot(about, self.screenshot_path("about-window"))
@@ -255,14 +256,14 @@ class ScreenshotTest(SlumbrixTestCase):
 
         # Custom-duration window: Sleep > Custom...
         self.choose_sleep_command("Custom...")
-        custom = wait_until(lambda: [w for w, title, g in d.windows() if title == "" and g[2] >= 64], 5,
-                            "the custom-duration window")[0]
+        dialogs = lambda: [w for w, _, g in d.windows() if w != d.main_window and g[2] >= 64]
+        custom = wait_until(dialogs, 5, "the custom-duration window")[0]
+        d.click_in(custom, 112 + 40, 13 + 11)  # into the text field
         d.key("1", "2")
         time.sleep(0.5)
         d.screenshot(custom, self.screenshot_path("custom-duration-window"))
-        d.key("Escape")
-        wait_until(lambda: not [w for w, title, g in d.windows() if title == "" and g[2] >= 64], 5,
-                   "the custom-duration window to close")
+        d.click_in(custom, 112 + 40, 45 + 10)  # Cancel
+        wait_until(lambda: not dialogs(), 5, "the custom-duration window to close")
 
         # The tray icon and its menu (the Dock menu).
         tray = d.xdotool("search", "--onlyvisible", "--class", "trayer").split()
