@@ -136,7 +136,10 @@ public:
         if (placed_) return;
         placed_ = true;
         if (!lastPlace_.isNull()) return;
-        adjustSize();
+        // A fixed-size window takes its size from its layout; a resizable one
+        // keeps the size its window asks for (adjusting would shrink it to its
+        // minimum, since its controls are placed by position).
+        if (!window_ || !window_->Resizeable()) adjustSize();
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(width() / 2, height() / 2));
