@@ -46,8 +46,35 @@ def measure(desktop, process, seconds):
             "cpu_percent": 100.0 * idle_cpu / seconds, "peak_rss_kib": peak_rss_kib(process.pid)}
 
 
+def socket_inodes(pid):
+    inodes = set()
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            m = re.match(r"socket:\[(\d+)\]", os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except OSError:
+            continue
+        if m:
+            inodes.add(m.group(1))
+    return inodes
+
+
+def bus_sockets(desktop, pid):
+    """Inodes of pid's sockets whose other end is one of the desktop's bus daemons."""
+    peer = {}
+    for line in subprocess.run(["ss", "-xH"], capture_output=True, text=True).stdout.splitlines():
+        fields = line.split()
+        if len(fields) >= 8:
+            peer[fields[5]] = fields[7]  # local inode -> peer inode
+    daemons = set()
+    for name, process in desktop.processes:
+        if name.endswith("-bus"):
+            daemons |= socket_inodes(process.pid)
+    return {peer[d] for d in daemons if d in peer} & socket_inodes(pid)
+
+
 def trace(desktop, pid, logdir):
-    """Process events and D-Bus socket traffic of pid and its threads for TRACE seconds."""
+    """Process starts and D-Bus traffic of pid and its threads for TRACE seconds."""
+    bus = bus_sockets(desktop, pid)
     out = os.path.join(logdir, "strace.txt")
     subprocess.run(["timeout", "-s", "INT", str(TRACE), "strace", "-f", "-yy", "-o", out,
                     "-e", "trace=process,%network,write,writev,read,readv", "-p", str(pid)],
@@ -55,8 +82,8 @@ def trace(desktop, pid, logdir):
     with open(out) as f:
         lines = f.readlines()
     spawned = [line for line in lines if re.search(r"\b(fork|vfork|clone3?|execve)\(", line)]
-    bus = [line for line in lines if "bus_socket" in line and "resumed" not in line]
-    return lines, spawned, bus
+    on_bus = [line for line in lines if any(f"[{inode}->" in line for inode in bus)]
+    return lines, spawned, bus, on_bus
 
 
 def main():
@@ -71,7 +98,7 @@ def main():
         desktop.start_slumbrix()
         results["slumbrix"] = measure(desktop, desktop.slumbrix, seconds)
         desktop.assert_running()
-        lines, spawned, bus = trace(desktop, desktop.slumbrix.pid, desktop.logdir)
+        lines, spawned, bus, on_bus = trace(desktop, desktop.slumbrix.pid, desktop.logdir)
     with harness.Desktop(binary, os.path.join(logroot, "xautolock")) as desktop:
         locker = desktop.start("xautolock", ["xautolock", "-time", "10", "-locker", "true"])
         results["xautolock"] = measure(desktop, locker, seconds)
@@ -82,10 +109,10 @@ def main():
         print(f"{name:<10} {r['idle_cpu_s']:>11.2f} {r['cpu_percent']:>7.2f} {r['total_cpu_s']:>18.2f}"
               f" {r['peak_rss_kib']:>13}")
     print(f"slumbrix traced {TRACE:.0f} s while idle: {len(lines)} system calls of the traced kinds,"
-          f" {len(spawned)} process starts, {len(bus)} reads or writes on a D-Bus socket")
-    for line in (spawned + bus)[:20]:
+          f" {len(spawned)} process starts, {len(on_bus)} reads or writes on its {len(bus)} D-Bus connections")
+    for line in (spawned + on_bus)[:20]:
         print("  " + line.rstrip())
-    return 1 if spawned or bus else 0
+    return 1 if spawned or on_bus or not bus else 0
 
 
 if __name__ == "__main__":
