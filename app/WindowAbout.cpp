@@ -10,6 +10,12 @@ namespace {
 constexpr unsigned kLinkColor = 0x1822CD;
 constexpr unsigned kTaglineColor = 0x003F7F;
 
+// A link label under the pointer is underlined and its flag set.
+void pointAt(Label& link, bool& flag, bool over) {
+    link.setUnderline(over);
+    flag = over;
+}
+
 std::string bracketed(const char* address) { return std::string("<") + address + ">"; }
 
 // One label of the window: its place, text size, text, alignment and colour.
@@ -81,25 +87,10 @@ Label* WindowAbout::StaticText8() { return findControl<Label>("StaticText8"); }
 Label* WindowAbout::StaticText9() { return findControl<Label>("StaticText9"); }
 Label* WindowAbout::StaticText11() { return findControl<Label>("StaticText11"); }
 
-void WindowAbout::webtext_MouseExit(Label& label) {
-    label.setUnderline(false);
-    webflag = false;
-}
-
-void WindowAbout::webtext_MouseEnter(Label& label) {
-    label.setUnderline(true);
-    webflag = true;
-}
-
-void WindowAbout::mailtext_MouseExit(Label& label) {
-    label.setUnderline(false);
-    mailflag = false;
-}
-
-void WindowAbout::mailtext_MouseEnter(Label& label) {
-    label.setUnderline(true);
-    mailflag = true;
-}
+void WindowAbout::webtext_MouseExit(Label& label) { pointAt(label, webflag, false); }
+void WindowAbout::webtext_MouseEnter(Label& label) { pointAt(label, webflag, true); }
+void WindowAbout::mailtext_MouseExit(Label& label) { pointAt(label, mailflag, false); }
+void WindowAbout::mailtext_MouseEnter(Label& label) { pointAt(label, mailflag, true); }
 
 void WindowAbout::AddMenuHandlers() {
     AddMenuHandler("FileClose", [this] { return FileClose_Action(); });

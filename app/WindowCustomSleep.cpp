@@ -1,6 +1,6 @@
 #include "app/WindowCustomSleep.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "app/App.h"
 #include "app/SleepCommands.h"
@@ -75,10 +75,17 @@ bool WindowCustomSleep::TextField1_KeyDown(TextField&, const std::string& key) {
 }
 
 std::int32_t WindowCustomSleep::hoursFromText(const std::string& text) {
-    double hours = std::trunc(Val(text));
-    if (!(hours > 0)) return 0;
-    if (hours > kMaxHours) return kMaxHours;
-    return static_cast<std::int32_t>(hours);
+    // The leading whole number, read digit by digit so that no length of
+    // digits can overflow: it stops growing at kMaxHours.
+    std::size_t i = text.find_first_not_of(" \t");
+    if (i == std::string::npos) return 0;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    std::int32_t hours = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        hours = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{hours} * 10 + (text[i] - '0'), kMaxHours));
+    }
+    return negative ? 0 : hours;
 }
 
 void WindowCustomSleep::PushButton1_Action(PushButton&) {

@@ -21,8 +21,9 @@ public:
     // The most hours a custom suspension can last: the most whose seconds a
     // 32-bit signed integer holds (596523 hours, about 68 years).
     static constexpr std::int32_t kMaxHours = INT32_MAX / 3600;
-    // The hours typed into the field, as OK reads them: a whole number from 0
-    // to kMaxHours; 0 when the text holds no number, kMaxHours beyond that.
+    // The hours typed into the field, as OK reads them: the text's leading
+    // whole number (leading zeros do not matter), 0 when it holds none or a
+    // negative one, kMaxHours for any larger number.
     static std::int32_t hoursFromText(const std::string& text);
 
     void Layout() override;

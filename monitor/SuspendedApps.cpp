@@ -28,25 +28,22 @@ bool excluded(const std::string& name) {
                        [&](const char* excludedName) { return name == excludedName; });
 }
 
-// The list without the entry at `row` (the row's text is `name`); where that
-// entry does not carry the name, the first entry that does is taken out.
-std::string withoutEntry(const std::string& list, int row, const std::string& name) {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    const std::size_t separatorLength = std::char_traits<char>::length(kSeparator);
-    for (std::size_t end; (end = list.find(kSeparator, start)) != std::string::npos; start = end + separatorLength)
-        entries.push_back(list.substr(start, end - start));
-    const std::string rest = list.substr(start);  // text after the last separator, kept as it is
-
-    auto victim = entries.end();
-    if (row >= 0 && row < static_cast<int>(entries.size()) && entries[row] == name) victim = entries.begin() + row;
-    else victim = std::find(entries.begin(), entries.end(), name);
-    if (victim == entries.end()) return list;
-    entries.erase(victim);
-
+// The list without the first entry whose whole name is `name`; an entry whose
+// name only ends with it stays. Equal entries are alike, so taking out the
+// first of them takes out the selected one.
+std::string withoutEntry(const std::string& list, const std::string& name) {
+    const int fields = CountFields(list, kSeparator);
     std::string result;
-    for (const std::string& entry : entries) result += entry + kSeparator;
-    return result + rest;
+    bool removed = false;
+    for (int i = 1; i < fields; ++i) {
+        const std::string entry = NthField(list, kSeparator, i);
+        if (!removed && entry == name) {
+            removed = true;
+            continue;
+        }
+        result += entry + kSeparator;
+    }
+    return result + NthField(list, kSeparator, fields);  // the text after the last separator stays
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ void WindowPreferences::BevelButtonDeleteSuspendedApps_Action() {
     if (row < 0) return;
     const std::string name = list.Text();
     App& app = *App::instance();
-    app.suspendedApps = withoutEntry(app.suspendedApps, row, name);
+    app.suspendedApps = withoutEntry(app.suspendedApps, name);
     list.RemoveRow(row);
 }
 

@@ -50,6 +50,25 @@ C* place(C* control, Control* container, int left, int top, int width, int heigh
 
 constexpr int kCornerCount = 4;
 
+// Where one corner button goes, in its array's creation order.
+struct CornerPlace {
+    int index, left, top, tabIndex;
+};
+
+// Builds one corner array: four 20 x 16 buttons without caption in their group
+// box, sharing a help tag and one MouseDown handler.
+template <class Corner>
+void addCorners(WindowPreferences& window, const char* name, GroupBox* groupBox, const char* helpTag,
+                bool (WindowPreferences::*mouseDown)(RadioButton&, int, int),
+                std::initializer_list<CornerPlace> places) {
+    for (const CornerPlace& c : places) {
+        auto* corner = window.addControl<Corner>(name, c.index, c.index);
+        corner->setTextSize(kTextSize12);
+        place(corner, groupBox, c.left, c.top, 20, 16, c.tabIndex)->setHelpTag(helpTag);
+        corner->onMouseDown = [&window, corner, mouseDown](int x, int y) { return (window.*mouseDown)(*corner, x, y); };
+    }
+}
+
 }  // namespace
 
 void WindowPreferences::Layout() {
@@ -87,15 +106,9 @@ void WindowPreferences::CreateControls0() {
     clearNeverSleep->setHelpTag(kHelpClear);
     clearNeverSleep->onAction = [this] { BevelButtonClearNeverSleep_Action(); };
 
-    // Never-sleep corners: index, left, top, tab index, in creation order.
-    struct CornerPlace { int index, left, top, tabIndex; };
-    for (const CornerPlace& c : {CornerPlace{3, 149, 186, 1}, CornerPlace{2, 195, 186, 0},
-                                 CornerPlace{0, 149, 142, 4}, CornerPlace{1, 195, 142, 3}}) {
-        auto* corner = addControl<class NeverFadeSpot>("NeverFadeSpot", c.index, c.index);
-        corner->setTextSize(kTextSize12);
-        place(corner, groupBox4, c.left, c.top, 20, 16, c.tabIndex)->setHelpTag(kHelpNeverSleepCorner);
-        corner->onMouseDown = [this, corner](int x, int y) { return NeverFadeSpot_MouseDown(*corner, x, y); };
-    }
+    addCorners<class NeverFadeSpot>(*this, "NeverFadeSpot", groupBox4, kHelpNeverSleepCorner,
+                                    &WindowPreferences::NeverFadeSpot_MouseDown,
+                                    {{3, 149, 186, 1}, {2, 195, 186, 0}, {0, 149, 142, 4}, {1, 195, 142, 3}});
 
     auto* canvas2 = addControl<Canvas>("Canvas2");
     canvas2->setBackdrop(x_Slumbrix32gray());
@@ -105,13 +118,8 @@ void WindowPreferences::CreateControls0() {
     groupBox3->setTextSize(kTextSize12);
     place(groupBox3, groupBox2, 15, 127, 100, 147, 12);
 
-    for (const CornerPlace& c : {CornerPlace{3, 33, 186, 0}, CornerPlace{2, 79, 186, 1},
-                                 CornerPlace{1, 79, 142, 2}, CornerPlace{0, 33, 142, 3}}) {
-        auto* corner = addControl<class fadespot>("fadespot", c.index, c.index);
-        corner->setTextSize(kTextSize12);
-        place(corner, groupBox3, c.left, c.top, 20, 16, c.tabIndex)->setHelpTag(kHelpSleepCorner);
-        corner->onMouseDown = [this, corner](int x, int y) { return fadespot_MouseDown(*corner, x, y); };
-    }
+    addCorners<class fadespot>(*this, "fadespot", groupBox3, kHelpSleepCorner, &WindowPreferences::fadespot_MouseDown,
+                               {{3, 33, 186, 0}, {2, 79, 186, 1}, {1, 79, 142, 2}, {0, 33, 142, 3}});
 
     auto* clearSleepNow = addControl<BevelButton>("BevelButtonClearSleepNow");
     place(clearSleepNow, groupBox3, 35, 212, 60, 22, 5)->setCaption("Clear");

@@ -24,10 +24,15 @@ QDBusMessage gnomeCall(const QString& method)
 }
 
 // Calls `done` with the reply once it has come, on the UI thread; the watcher
-// needs no owner, so a run may end before its replies come.
+// needs no owner, so a run may end before its replies come. A call that has
+// failed at once (no bus) is done at once: no watcher would report it.
 template <typename Done>
 void whenAnswered(const QDBusPendingCall& call, Done done)
 {
+    if (call.isFinished()) {
+        done(call);
+        return;
+    }
     auto* watcher = new QDBusPendingCallWatcher(call);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [done](QDBusPendingCallWatcher* w) {
         done(*w);

@@ -1,6 +1,7 @@
 #include "platform/host/qt/QtWindowView.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include <QApplication>
@@ -91,12 +92,9 @@ public:
         const Window& w = *window_;
         setWindowTitle(QString::fromStdString(w.Title()));
         const Qt::WindowFlags flags = flagsFor(w);
-        if (flags != windowFlags()) {
-            const bool wasVisible = isVisible();
-            setWindowFlags(flags);
-            if (wasVisible) show();
-        }
-        if (!isVisible()) setWindowModality(w.isModal() ? Qt::ApplicationModal : Qt::NonModal);
+        if (flags != windowFlags()) whileHidden([&] { setWindowFlags(flags); });
+        const Qt::WindowModality modality = w.isModal() ? Qt::ApplicationModal : Qt::NonModal;
+        if (modality != windowModality()) whileHidden([&] { setWindowModality(modality); });
         if (w.Resizeable()) {
             content_->setMinimumSize(w.MinWidth(), w.MinHeight());
             content_->setMaximumSize(w.MaxWidth(), w.MaxHeight());
@@ -136,10 +134,7 @@ public:
         if (placed_) return;
         placed_ = true;
         if (!lastPlace_.isNull()) return;
-        // A fixed-size window takes its size from its layout; a resizable one
-        // keeps the size its window asks for (adjusting would shrink it to its
-        // minimum, since its controls are placed by position).
-        if (!window_ || !window_->Resizeable()) adjustSize();
+        layout()->activate();
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
             move(area.center() - QPoint(width() / 2, height() / 2));
@@ -207,6 +202,13 @@ protected:
     }
 
 private:
+    // Qt takes a window's flags and modality when it is shown.
+    void whileHidden(const std::function<void()>& change) {
+        const bool wasVisible = isVisible();
+        if (wasVisible) hide();
+        change();
+        if (wasVisible) show();
+    }
     int menuBarHeight() const { return menuBar_ ? menuBar_->sizeHint().height() : 0; }
 
     // The widget of a control, made inside its group box's widget (made first).

@@ -6,46 +6,12 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/host/linux/LinuxShell.h"
 #include "tests/host/linux/LogindTestBus.h"
 
 namespace {
-const std::string kSleepNow = "/usr/bin/pmset sleepnow";
-const std::string kFinderSleep = "/usr/bin/osascript -e 'tell application \"Finder\" to sleep'";
-const std::string kLockScreen =
-    "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
-const std::string kNoIdle = "/usr/bin/pmset noidle";
 const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
-
-// A scratch folder of one test.
-class Scratch {
-public:
-    Scratch()
-    {
-        char name[] = "/tmp/slumbrix-shell-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~Scratch() { std::filesystem::remove_all(path_); }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::string read(const std::string& name) const
-    {
-        std::ifstream in(file(name));
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-private:
-    std::string path_;
-};
-
-// The fallbacks as recorders: each appends its name to a file.
-LinuxShell::Fallbacks recorders(const Scratch& scratch)
-{
-    const std::string log = scratch.file("fallbacks");
-    return {{"/bin/sh", "-c", "echo suspend >> " + log}, {"/bin/sh", "-c", "echo lock-session >> " + log}};
-}
 
 // Each idle inhibitor logind holds: (what, who, why, mode).
 QList<QStringList> inhibitors(DBusMock& logind)
@@ -75,7 +41,7 @@ bool gone(pid_t pid)
 class ShellTest : public LogindTest {
 protected:
     Scratch scratch;
-    LinuxShell shell{recorders(scratch)};
+    LinuxShell shell{recordingFallbacks(scratch)};
 };
 
 // --- sleep ---
@@ -151,17 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ShellTest, WithoutLogindRunsTheFallbacksAndSaysSoOnce)
 {
     testBus().stopLogind();
-    testing::internal::CaptureStderr();
-
-    shell.runToEnd(kSleepNow);
-    shell.runToEnd(kFinderSleep);
-    shell.runToEnd(kLockScreen);
-    shell.runToEnd(kLockScreen);
-
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(scratch.read("fallbacks"), "suspend\nsuspend\nlock-session\nlock-session\n");
-    EXPECT_EQ(mentions(said, "sleeping with"), 1) << said;
-    EXPECT_EQ(mentions(said, "locking with"), 1) << said;
+    expectFallbacksAnnouncedOnce();
 }
 
 // --- keep-awake ---

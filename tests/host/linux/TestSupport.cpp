@@ -1,6 +1,11 @@
 #include "tests/host/linux/TestSupport.h"
 
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <QCoreApplication>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/host/fixtures/TestProcess.h"
@@ -17,4 +22,59 @@ int mentions(const std::string& captured, const std::string& text)
     for (std::string line; std::getline(lines, line);)
         count += line.find(text) != std::string::npos;
     return count;
+}
+
+Scratch::Scratch()
+{
+    char name[] = "/tmp/slumbrix-test-XXXXXX";
+    path_ = mkdtemp(name);
+}
+
+Scratch::~Scratch()
+{
+    std::filesystem::remove_all(path_);
+}
+
+std::string Scratch::read(const std::string& name) const
+{
+    std::ifstream in(file(name));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+LinuxShell::Fallbacks recordingFallbacks(const Scratch& scratch)
+{
+    const std::string log = scratch.file("fallbacks");
+    return {{"/bin/sh", "-c", "echo suspend >> " + log}, {"/bin/sh", "-c", "echo lock-session >> " + log}};
+}
+
+void expectFallbacksAnnouncedOnce()
+{
+    Scratch scratch;
+    LinuxShell shell(recordingFallbacks(scratch));
+    testing::internal::CaptureStderr();
+
+    shell.runToEnd(kSleepNow);
+    shell.runToEnd(kFinderSleep);
+    shell.runToEnd(kLockScreen);
+    shell.runToEnd(kLockScreen);
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(scratch.read("fallbacks"), "suspend\nsuspend\nlock-session\nlock-session\n");
+    EXPECT_EQ(mentions(said, "sleeping with"), 1) << said;
+    EXPECT_EQ(mentions(said, "locking with"), 1) << said;
+}
+
+void pointBusesNowhere()
+{
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/slumbrix-test-no-bus", 1);
+}
+
+int runHostTests(int argc, char** argv, testing::Environment* environment)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    if (environment)
+        testing::AddGlobalTestEnvironment(environment);
+    return RUN_ALL_TESTS();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QWidget>
@@ -32,6 +33,13 @@ inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 2000
 inline void flushDeletes() {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// The texts of a menu's or menu bar's entries, "-" for a separator.
+inline QStringList actionTexts(const QWidget& menu) {
+    QStringList texts;
+    for (QAction* a : menu.actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
 }
 
 // The top-level widget of a window's Qt view; nullptr when it has none.

@@ -58,9 +58,7 @@ protected:
         QMenu& menu = tray.menu();
         menu.popup(QPoint(40, 40));
         EXPECT_TRUE(waitUntil([&] { return menu.isVisible(); }));
-        QStringList texts;
-        for (QAction* a : menu.actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        return texts;
+        return actionTexts(menu);
     }
 
     MenuListener listener;

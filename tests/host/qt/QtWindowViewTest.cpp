@@ -431,9 +431,7 @@ TEST_F(QtMenuTest, TheMenuBarShowsTextsAndShortcuts) {
     SampleWindow* w = shownWindow();
     auto* menuBar = childOf<QMenuBar>(*w, "");
     ASSERT_NE(menuBar, nullptr);
-    QStringList titles;
-    for (QAction* a : menuBar->actions()) titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&File", "Sleep"}));
+    EXPECT_EQ(actionTexts(*menuBar), QStringList({"&File", "Sleep"}));
     EXPECT_EQ(menuBar->findChild<QAction*>("FileClose")->shortcut(), QKeySequence("Ctrl+W"));
     EXPECT_EQ(menuBar->findChild<QAction*>("SleepNow")->shortcut(), QKeySequence("Ctrl+0"));
     EXPECT_EQ(content(*w)->size(), QSize(250, 300)) << "the menu bar sits above the content area";
@@ -481,9 +479,7 @@ TEST_F(QtMenuTest, ANewMenuBarIsShown) {
     SampleWindow* w = shownWindow();
     addMenu("HelpMenu", "Help");
     app.setMenuBar(&bar);
-    QStringList titles;
-    for (QAction* a : childOf<QMenuBar>(*w, "")->actions()) titles << a->text();
-    EXPECT_EQ(titles, QStringList({"&File", "Sleep", "Help"}));
+    EXPECT_EQ(actionTexts(*childOf<QMenuBar>(*w, "")), QStringList({"&File", "Sleep", "Help"}));
 }
 
 }  // namespace

@@ -20,26 +20,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
-bool listed(Display* d, Window w)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 4096, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success && data) {
-        const auto* ids = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            found = found || ids[i] == w;
-    }
-    if (data)
-        XFree(data);
-    return found;
-}
+#include "tests/host/fixtures/ClientList.h"
 
+namespace {
 void setAtom(Display* d, Window w, const char* property, const char* value)
 {
     Atom atom = XInternAtom(d, value, False);
@@ -98,7 +81,7 @@ int main(int argc, char** argv)
     }
     for (const auto& spec : specs) {
         Window w = makeWindow(d, spec);
-        for (int tries = 0; tries < 1000 && !listed(d, w); ++tries)
+        for (int tries = 0; tries < 1000 && !inClientList(d, w); ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         dprintf(3, "%lu\n", w);
     }

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/ProgramFixture.h"
+
+namespace {
+
+const std::string kLock = "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
+const std::string kSleep = "/usr/bin/pmset sleepnow";
+
+using WakeTest = ProgramTest;
+
+void turnLockDesktopOn(Program& program) {
+    program.mainWindow().CheckBoxLockScreen()->click();
+    ASSERT_TRUE(program.app().screenLockActive);
+}
+
+}  // namespace
+
+struct WakeCase {
+    const char* name;
+    bool ownSleep;  // "Sleep Now" put the machine to sleep
+    bool lockDesktop;
+    std::vector<std::string> commandsAtWake;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+
+class WakeCaseTest : public ProgramTest, public ::testing::WithParamInterface<WakeCase> {};
+
+TEST_P(WakeCaseTest, LocksOnlyAfterASleepTheProgramDidNotStart) {
+    const WakeCase& c = GetParam();
+    if (c.lockDesktop) {
+        turnLockDesktopOn(program);
+    }
+    if (c.ownSleep) {
+        ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    }
+    program.takeCommands();
+
+    program.fake.wake.fireWake();
+
+    EXPECT_EQ(program.takeCommands(), c.commandsAtWake);
+    EXPECT_EQ(app().AppCalledSleep, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WakeCaseTest,
+                         ::testing::Values(WakeCase{"SystemSleepLockOn", false, true, {kLock}},
+                                           WakeCase{"SystemSleepLockOff", false, false, {}},
+                                           WakeCase{"OwnSleepLockOn", true, true, {}},
+                                           WakeCase{"OwnSleepLockOff", true, false, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WakeTest, SleepNowWithLockDesktopLocksOnceBeforeSleepingAndNotAgainAtTheWake) {
+    turnLockDesktopOn(program);
+    ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep}));
+    program.fake.wake.fireWake();
+    EXPECT_TRUE(program.takeCommands().empty());
+    EXPECT_EQ(app().AppCalledSleep, 0);
+}
+
+TEST_F(WakeTest, EachOfTwoSystemSleepsInARowLocks) {
+    turnLockDesktopOn(program);
+    program.fake.wake.fireWake();
+    program.fake.wake.fireWake();
+    EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kLock}));
+}
+
+TEST_F(WakeTest, AWakeAfterAnOwnSleepThatFailedClearsTheFlagSoTheNextWakeLocks) {
+    turnLockDesktopOn(program);
+    ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    program.takeCommands();
+    program.fake.wake.fireWake();  // whatever sleep it ends
+    program.fake.wake.fireWake();
+    EXPECT_EQ(program.takeCommands(), std::vector<std::string>{kLock});
+}
+
+TEST(WakeWithoutNotifications, NoWakeIsHandledAndLockDesktopIsWithdrawn) {
+    Program program;
+    program.fake.wake.setValid(false);
+    program.storeSettings({{"screenLockActive", "true"}});
+    program.start();
+    EXPECT_FALSE(program.app().screenLockActive);
+    EXPECT_FALSE(program.mainWindow().CheckBoxLockScreen()->Enabled());
+    program.app().screenLockActive = true;  // even were it on, no wake reaches the program
+    program.fake.wake.fireWake();
+    EXPECT_TRUE(program.takeCommands().empty());
+}

@@ -1,0 +1,144 @@
+// The program's own windows and menus as the Qt host shows them: the program
+// runs on the fake services with Qt's loop and views.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/App.h"
+#include "app/Startup.h"
+#include "app/WindowAbout.h"
+#include "app/WindowCustomSleep.h"
+#include "monitor/WindowPreferences.h"
+#include "platform/host/qt/QtTray.h"
+#include "platform/host/qt/UserEvent.h"
+#include "tests/host/qt/QtHostTest.h"
+
+namespace {
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+class ProgramWindowsTest : public ::testing::Test {
+protected:
+    ProgramWindowsTest() {
+        for (const char* name : {"Slumbrix32.png", "Slumbrix32gray.png", "Quillmerelogo.png"})
+            fake.pictures.writeFile(name, fileBytes(std::string(SLUMBRIX_RESOURCES) + "/" + name));
+        Startup(fake.platform, loop, &views);
+        App::instance()->start();
+        main = WindowPreferences::instance();
+        EXPECT_TRUE(widgetOf(*main) && QTest::qWaitForWindowExposed(widgetOf(*main), 3000));
+    }
+    ~ProgramWindowsTest() override {
+        userEvent([] { App::instance()->Quit(); });
+        EndAppInstance();
+        flushDeletes();
+    }
+    QWidget* content(const Window& w) { return childOf<QWidget>(w, "content"); }
+    QPoint placeOf(const Window& w, const char* name) {
+        QWidget* widget = childOf<QWidget>(w, name);
+        return widget ? widget->mapTo(content(w), QPoint(0, 0)) : QPoint(-1, -1);
+    }
+
+    FakePlatform fake;
+    QtEventLoop loop;
+    QtViewFactory views;
+    WindowPreferences* main = nullptr;
+};
+
+TEST_F(ProgramWindowsTest, TheMainWindowIsLaidOutInWindowCoordinates) {
+    EXPECT_EQ(widgetOf(*main)->windowTitle(), "Slumbrix ");
+    EXPECT_EQ(content(*main)->size(), QSize(250, 541));
+    struct Place {
+        const char* name;
+        QPoint at;
+    };
+    const Place kPlaces[] = {
+        {"GroupBox2", {10, 102}},       {"GroupBox3", {15, 127}},        {"fadespot(1)", {79, 142}},
+        {"NeverFadeSpot(3)", {149, 186}}, {"Canvas1", {49, 159}},        {"BevelButtonAddSuspendedApps", {182, 327}},
+        {"LabelSleepTime", {10, 501}},  {"Activeradiobutton", {35, 28}},
+    };
+    for (const Place& place : kPlaces) EXPECT_EQ(placeOf(*main, place.name), place.at) << place.name;
+    EXPECT_EQ(childOf<QWidget>(*main, "fadespot(1)")->parentWidget(), childOf<QGroupBox>(*main, "GroupBox3"));
+    EXPECT_EQ(childOf<QLabel>(*main, "LabelSleepTime")->text(), "CPU Sleep in 0 minutes");
+    EXPECT_TRUE(childOf<QRadioButton>(*main, "Activeradiobutton")->isChecked()) << "its Open event selected it";
+    EXPECT_FALSE(childOf<QToolButton>(*main, "BevelButtonDeleteSuspendedApps")->isEnabled());
+}
+
+TEST_F(ProgramWindowsTest, TheCornerCanvasPaintsItsPicture) {
+    QWidget* canvas = childOf<QWidget>(*main, "Canvas1");
+    const QImage painted = canvas->grab().toImage();
+    const QImage picture(QString(SLUMBRIX_RESOURCES) + "/Slumbrix32.png");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(painted.pixelColor(10, 20).rgb(), picture.pixelColor(10, 20).rgb());
+}
+
+TEST_F(ProgramWindowsTest, TheMenuBarHasTheProgramsMenus) {
+    auto* bar = childOf<QMenuBar>(*main, "");
+    EXPECT_EQ(actionTexts(*bar), QStringList({"&File", "&Edit", "Sleep", "Help"}));
+    EXPECT_EQ(bar->findChild<QAction*>("SleepSleepNow")->shortcut(), QKeySequence("Ctrl+0"));
+    EXPECT_EQ(bar->findChild<QAction*>("EditPreferences")->shortcut(), QKeySequence("Ctrl+,"));
+}
+
+TEST_F(ProgramWindowsTest, TheCloseBoxHidesTheMainWindowAndTheProgramGoesOn) {
+    widgetOf(*main)->close();
+    EXPECT_TRUE(main->isOpen());
+    EXPECT_FALSE(widgetOf(*main)->isVisible());
+    EXPECT_EQ(App::instance()->PrefWindowActive, 0);
+}
+
+TEST_F(ProgramWindowsTest, TheTrayShowsTheDockMenu) {
+    QtTray tray{QImage(16, 16, QImage::Format_ARGB32)};
+    tray.listen(fake.appEvents.listener());
+    tray.menu().popup(QPoint(30, 30));
+    ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
+    const QStringList texts = actionTexts(tray.menu());
+    tray.menu().close();
+    EXPECT_EQ(texts, QStringList({"Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep for 1 hour",
+                                  "Suspend Sleep for 2 hours", "Suspend Sleep for 6 hours", "Custom...",
+                                  "Resume Sleep", "-", "Sleep Now", "-", "Slumbrix Preferences"}));
+}
+
+TEST_F(ProgramWindowsTest, TheAboutLinkUnderlinesAndOpensOnAClick) {
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    WindowAbout* about = WindowAbout::instance();
+    ASSERT_TRUE(widgetOf(*about) && QTest::qWaitForWindowActive(widgetOf(*about), 3000));
+    auto* web = childOf<QLabel>(*about, "webtext");
+    QTest::mouseMove(web, QPoint(10, 6));
+    ASSERT_TRUE(waitUntil([&] { return web->font().underline(); }));
+    QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(10, 6));
+    EXPECT_THAT(fake.desktop.urls(), ::testing::ElementsAre("<https://quillmere.example/>"));
+}
+
+TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
+    loop.schedule(50, [] {
+        WindowCustomSleep* custom = WindowCustomSleep::instance();
+        auto* field = childOf<QLineEdit>(*custom, "TextField1");
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(widgetOf(*custom)->isModal());
+        EXPECT_EQ(childOf<QWidget>(*custom, "content")->size(), QSize(304, 85));
+        field->setFocus();
+        QTest::keyClicks(field, "7h");
+        EXPECT_EQ(field->text(), "7");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    userEvent([] { App::instance()->chooseMenuItem("SleepCustom"); });  // returns when the window closed
+    EXPECT_EQ(App::instance()->disableSleepMode, 9);
+    EXPECT_EQ(App::instance()->findWindow(WindowCustomSleep::kClassFullName), nullptr);
+}
+
+}  // namespace
