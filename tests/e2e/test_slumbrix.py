@@ -74,6 +74,10 @@ class SlumbrixTestCase(unittest.TestCase):
         return wait_until(lambda: self.desktop.logind.first_time(method, after), timeout,
                           f"{method} at the logind mock")
 
+    def dialogs(self):
+        """Open windows of slumbrix other than the main window and the tray icon."""
+        return [w for w, _, g in self.desktop.windows() if w != self.desktop.main_window and g[2] >= 64]
+
     def screenshot_path(self, name):
         return os.path.join(OUT, "screenshots", name + ".png")
 
@@ -139,6 +143,19 @@ class KeepAwakeTest(SlumbrixTestCase):
         self.choose_sleep_command("Resume Sleep")
         time.sleep(3)
         self.assertGreaterEqual(d.idle_ms(), 2000)
+
+    def test_custom_duration_typed_in_its_window_keeps_the_machine_awake(self):
+        d = self.start()
+        self.choose_sleep_command("Custom...")
+        wait_until(self.dialogs, 5, "the custom-duration window")
+        d.key("1", "x", "2", "Return")  # the letter is refused; Return presses OK
+        wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close on Return")
+        readings = []
+        for _ in range(6):
+            time.sleep(0.5)
+            readings.append(d.idle_ms())
+        self.assertLess(max(readings), 1200, f"idle time grew during the custom suspension: {readings}")
+        d.screenshot(d.main_window, self.screenshot_path("main-window-custom-suspension"))
 
     def test_screen_dimming_holds_one_idle_inhibitor_for_a_timed_suspension(self):
         d = self.start(settings={"screenDimActive": "true"})
@@ -256,25 +273,25 @@ class ScreenshotTest(SlumbrixTestCase):
 
         # Custom-duration window: Sleep > Custom...
         self.choose_sleep_command("Custom...")
-        dialogs = lambda: [w for w, _, g in d.windows() if w != d.main_window and g[2] >= 64]
-        custom = wait_until(dialogs, 5, "the custom-duration window")[0]
+        custom = wait_until(self.dialogs, 5, "the custom-duration window")[0]
         d.click_in(custom, 112 + 40, 13 + 11)  # into the text field
         d.key("1", "2")
         time.sleep(0.5)
         d.screenshot(custom, self.screenshot_path("custom-duration-window"))
         d.click_in(custom, 112 + 40, 45 + 10)  # Cancel
-        wait_until(lambda: not dialogs(), 5, "the custom-duration window to close")
+        wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close")
 
-        # The tray icon and its menu (the Dock menu).
-        tray = d.xdotool("search", "--onlyvisible", "--class", "trayer").split()
-        icons = [w for w, title, g in d.windows() if g[2] < 64 and g[3] < 64]
+        # The tray icon and its menu (the Dock menu), which marks the
+        # suspension in force.
+        self.choose_sleep_command("Suspend Sleep for 1 hour")
+        time.sleep(1.2)  # the pass that stores the mark
+        icons = [w for w, _, g in d.windows() if g[2] < 64 and g[3] < 64]
         self.assertTrue(icons, f"no tray icon among {d.windows()}")
         ix, iy, iw, ih = d.geometry(icons[0])
         d.xdotool("mousemove", "--sync", ix + iw // 2, iy + ih // 2, "click", 3)
         time.sleep(0.8)
-        d.screenshot_area(max(0, ix - 300), max(0, iy - 320), 600, 360, self.screenshot_path("tray-menu"))
+        d.screenshot_area(ix - 300, iy - 320, 600, 360, self.screenshot_path("tray-menu"))
         d.key("Escape")
-        self.assertTrue(tray)
         d.assert_running()
 
 
