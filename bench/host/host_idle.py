@@ -37,7 +37,7 @@ def peak_rss_kib(pid):
         return int(re.search(r"VmHWM:\s+(\d+) kB", f.read()).group(1))
 
 
-def measure(desktop, process, seconds):
+def measure(process, seconds):
     time.sleep(SETTLE)
     start_cpu = cpu_seconds(process.pid)
     time.sleep(seconds)
@@ -96,12 +96,12 @@ def main():
     results = {}
     with harness.Desktop(binary, os.path.join(logroot, "slumbrix")) as desktop:
         desktop.start_slumbrix()
-        results["slumbrix"] = measure(desktop, desktop.slumbrix, seconds)
+        results["slumbrix"] = measure(desktop.slumbrix, seconds)
         desktop.assert_running()
         lines, spawned, bus, on_bus = trace(desktop, desktop.slumbrix.pid, desktop.logdir)
     with harness.Desktop(binary, os.path.join(logroot, "xautolock")) as desktop:
         locker = desktop.start("xautolock", ["xautolock", "-time", "10", "-locker", "true"])
-        results["xautolock"] = measure(desktop, locker, seconds)
+        results["xautolock"] = measure(locker, seconds)
 
     print(f"Idle for {seconds:.0f} s under Xvfb (after {SETTLE:.0f} s of settling):")
     print(f"{'program':<10} {'idle CPU s':>11} {'CPU %':>7} {'CPU s since start':>18} {'peak RSS KiB':>13}")

@@ -346,11 +346,6 @@ class Desktop:
         self.xdotool("mousemove", "--sync", x, y)
         return time.time()
 
-    def pointer(self):
-        out = self.xdotool("getmouselocation", "--shell")
-        values = dict(line.split("=", 1) for line in out.split())
-        return int(values["X"]), int(values["Y"])
-
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", "--delay", 120, *keys)
 

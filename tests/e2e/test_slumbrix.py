@@ -15,19 +15,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import SCREEN_HEIGHT, SCREEN_WIDTH, SESSION_ID, wait_until  # noqa: E402
+from harness import SCREEN_WIDTH, SESSION_ID, wait_until  # noqa: E402
 
 BINARY = None
 OUT = None
 
 SLEEP_CORNER = (SCREEN_WIDTH - 1, 0)                      # code 2, the default sleep corner
-NEVER_SLEEP_CORNER = (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)  # code 3, the default never-sleep corner
 AWAY = harness.REST_POINT  # off the main window, which opens in the middle
 
 # Controls of the main window: (left, top) of a point inside each, in the
 # window's content area.
 CHECKBOX_LOCK_SCREEN = (10 + 9, 439 + 10)
-CHECKBOX_ALLOW_SCREEN_DIMMING = (10 + 9, 471 + 10)
 FADESPOT_0 = (33 + 8, 142 + 8)  # the top-left sleep-corner button
 LABEL_STATUS = (10 + 100, 501 + 10)
 
@@ -52,11 +50,11 @@ class SlumbrixTestCase(unittest.TestCase):
         if self.desktop:
             self.desktop.close()
 
-    def start(self, settings=None, tray=None):
+    def start(self, settings=None):
         """A fresh desktop with slumbrix running; `settings` is written first."""
         if self.desktop:
             self.desktop.close()
-        self.desktop = harness.Desktop(BINARY, self.logdir, tray=self.tray if tray is None else tray)
+        self.desktop = harness.Desktop(BINARY, self.logdir, tray=self.tray)
         if settings is not None:
             self.desktop.write_settings(settings)
         self.desktop.start_slumbrix()
