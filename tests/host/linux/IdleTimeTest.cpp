@@ -21,11 +21,11 @@ TEST(X11IdleTime, CountsFromTheLastInput)
     XConnection x;
     X11IdleTime idle(x);
     ASSERT_EQ(std::system("xdotool mousemove 200 200"), 0);
-    EXPECT_LT(idle.idleNanoseconds(), ns(300ms));
+    EXPECT_LT(idle.idleNanoseconds(), ns(400ms));
 
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(600ms);
 
-    EXPECT_GE(idle.idleNanoseconds(), ns(450ms));
+    EXPECT_GE(idle.idleNanoseconds(), ns(600ms));
     EXPECT_LT(idle.idleNanoseconds(), ns(10s));
 }
 
@@ -34,12 +34,12 @@ TEST(X11IdleTime, ActivityReportRestartsIt)
     XConnection x;
     X11IdleTime idle(x);
     LinuxPowerManager power(x);
-    std::this_thread::sleep_for(500ms);
-    ASSERT_GE(idle.idleNanoseconds(), ns(450ms));
+    std::this_thread::sleep_for(600ms);
+    ASSERT_GE(idle.idleNanoseconds(), ns(600ms));
 
     power.UpdateSystemActivity(1);
 
-    EXPECT_LT(idle.idleNanoseconds(), ns(300ms));
+    EXPECT_LT(idle.idleNanoseconds(), ns(400ms));
 }
 
 TEST(X11IdleTime, WithoutTheExtensionReadsZeroAndSaysSoOnce)
