@@ -1,0 +1,404 @@
+"""Runs the real slumbrix program in a desktop of its own.
+
+A `Desktop` starts, in a temporary folder: Xvfb on a free display (-noreset)
+with openbox (and trayer where a tray is asked for), a private system bus with
+python3-dbusmock's logind template on it, a private session bus, and then the
+slumbrix binary with HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside the folder.
+Every process it starts runs in a process group of its own and gets SIGKILL
+from the kernel if this harness dies; `close()` ends them all in reverse order
+of starting, whatever happened before.
+"""
+
+import ctypes
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+import dbus
+
+SCREEN_WIDTH = 1024
+SCREEN_HEIGHT = 768
+MAIN_WINDOW_TITLE = "Slumbrix "
+CONTENT_WIDTH, CONTENT_HEIGHT = 250, 541  # the main window's content area
+REST_POINT = (120, 400)  # where the pointer waits: on no corner and off the main window
+SESSION_ID = "e2e"  # the logind session the program runs in
+
+LOGIND = "org.freedesktop.login1"
+LOGIND_PATH = "/org/freedesktop/login1"
+MANAGER_IFACE = "org.freedesktop.login1.Manager"
+SESSION_PATH = LOGIND_PATH + "/session/" + SESSION_ID
+MOCK_IFACE = "org.freedesktop.DBus.Mock"
+
+_libc = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_harness():
+    """Runs in each child before exec: SIGKILL when the harness goes away."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def wait_until(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------------------
+# The settings file: each record is the text with every byte moved up by 14
+# (mod 256), ended by byte 13; records alternate name and value.
+
+SEPARATOR = 13
+SHIFT = 14
+
+
+def encode_settings(entries):
+    out = bytearray()
+    for name, value in entries.items():
+        for text in (name, value):
+            out += bytes((b + SHIFT) & 0xFF for b in text.encode())
+            out.append(SEPARATOR)
+    return bytes(out)
+
+
+def decode_settings(content):
+    fields = content.split(bytes([SEPARATOR]))
+    entries = {}
+    for k in range(0, len(fields), 2):
+        name = bytes((b - SHIFT) & 0xFF for b in fields[k]).decode(errors="replace")
+        value = fields[k + 1] if k + 1 < len(fields) else b""
+        if name:
+            entries[name] = bytes((b - SHIFT) & 0xFF for b in value).decode(errors="replace")
+    return entries
+
+
+# ---------------------------------------------------------------------------
+
+class LogindMock:
+    """The dbusmock logind template on the private system bus."""
+
+    def __init__(self, address, logfile):
+        self.logfile = logfile
+        self.bus = dbus.bus.BusConnection(address)
+        manager = self.bus.get_object(LOGIND, LOGIND_PATH)
+        self.manager = dbus.Interface(manager, MANAGER_IFACE)
+        self.mock = dbus.Interface(manager, MOCK_IFACE)
+        # The session the program runs in, found by its id or by its process.
+        self.mock.AddSession(SESSION_ID, "seat0", dbus.UInt32(os.getuid()), "e2e", True)
+        self.mock.AddMethod(MANAGER_IFACE, "GetSessionByPID", "u", "o", f'ret = "{SESSION_PATH}"')
+        self.mock.AddMethod(MANAGER_IFACE, "GetUserByPID", "u", "o",
+                            f'ret = "{LOGIND_PATH}/user/{os.getuid()}"')
+        self.session_mock = dbus.Interface(self.bus.get_object(LOGIND, SESSION_PATH), MOCK_IFACE)
+
+    def calls(self, method):
+        """Arguments of each call of a Manager method, oldest first."""
+        return [list(args) for _, args in self.mock.GetMethodCalls(method)]
+
+    def session_calls(self, method):
+        return [list(args) for _, args in self.session_mock.GetMethodCalls(method)]
+
+    def lock_calls(self):
+        """Every lock of the program's session: Manager.LockSession or Session.Lock."""
+        return self.calls("LockSession") + self.session_calls("Lock")
+
+    def inhibitors(self):
+        """(what, who, why, mode) of each inhibitor held now."""
+        return [tuple(str(x) for x in row[:4]) for row in self.manager.ListInhibitors()]
+
+    def emit_prepare_for_sleep(self, starting):
+        self.mock.EmitSignal(MANAGER_IFACE, "PrepareForSleep", "b", [dbus.Boolean(starting)])
+
+    def events(self):
+        """(time, method) of each logged call at the mock, in the order they came."""
+        out = []
+        with open(self.logfile, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                m = re.match(r"(\d+\.\d+) (\w+)", line)
+                if m:
+                    out.append((float(m.group(1)), m.group(2)))
+        return out
+
+    def first_time(self, method, after=0.0):
+        times = [t for t, name in self.events() if name == method and t >= after]
+        return times[0] if times else None
+
+
+class Desktop:
+    """A private display, buses, logind mock and (once started) slumbrix."""
+
+    def __init__(self, binary, logdir, tray=False):
+        self.binary = binary
+        self.logdir = logdir
+        self.tray = tray
+        self.processes = []  # (name, Popen), in order of starting
+        self.slumbrix = None
+        self.root = tempfile.mkdtemp(prefix="slumbrix-e2e-")
+        self.home = os.path.join(self.root, "home")
+        self.runtime = os.path.join(self.root, "runtime")
+        os.makedirs(self.home, mode=0o700)
+        os.makedirs(self.runtime, mode=0o700)
+        shutil.rmtree(logdir, ignore_errors=True)  # logs of an earlier run
+        os.makedirs(logdir)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_SESSION_TYPE": "x11",
+            "XDG_SESSION_ID": SESSION_ID,
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+            "NO_AT_BRIDGE": "1",
+            "QT_ACCESSIBILITY": "0",
+            "QT_QPA_PLATFORM": "xcb",
+        }
+        try:
+            self._start_display()
+            self._start_buses()
+        except BaseException:
+            self.close()
+            raise
+
+    # -- processes ---------------------------------------------------------
+
+    def start(self, name, argv, **kwargs):
+        log = open(os.path.join(self.logdir, name + ".log"), "ab")
+        kwargs.setdefault("stdout", log)
+        kwargs.setdefault("stderr", log)
+        process = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL,
+                                   preexec_fn=_die_with_harness, **kwargs)
+        log.close()
+        self.processes.append((name, process))
+        return process
+
+    def stop(self, process, sig=signal.SIGTERM, timeout=5):
+        """Ends a process and its group; SIGKILL when it does not go in time."""
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, sig)
+            except ProcessLookupError:
+                pass
+            try:
+                process.wait(timeout)
+            except subprocess.TimeoutExpired:
+                pass
+        try:
+            os.killpg(process.pid, signal.SIGKILL)  # whatever is left of the group
+        except (ProcessLookupError, PermissionError):
+            pass
+        if process.poll() is None:
+            process.wait(5)
+        self.processes = [(n, p) for n, p in self.processes if p is not process]
+
+    def close(self):
+        for _, process in reversed(list(self.processes)):
+            self.stop(process, timeout=3)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- display -----------------------------------------------------------
+
+    def _start_display(self):
+        read_end, write_end = os.pipe()
+        try:
+            self.start("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                       pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            with os.fdopen(read_end) as r:
+                read_end = None
+                number = r.readline().strip()
+        finally:
+            for fd in (read_end, write_end):
+                if fd is not None:
+                    os.close(fd)
+        if not number.isdigit():
+            raise RuntimeError("Xvfb did not report its display; see " + self.logdir)
+        self.env["DISPLAY"] = ":" + number
+        self.start("openbox", ["openbox", "--sm-disable"])
+        wait_until(lambda: "window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
+                   10, "openbox to manage the display")
+        if self.tray:
+            self.start("trayer", ["trayer", "--edge", "bottom", "--align", "center", "--widthtype", "pixel",
+                                  "--width", "120", "--heighttype", "pixel", "--height", "28",
+                                  "--SetDockType", "true", "--transparent", "false", "--tint", "0xd0d0d0"])
+            wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False).strip(),
+                       10, "trayer's panel")
+
+    # -- buses ---------------------------------------------------------------
+
+    def _start_bus(self, kind):
+        socket = os.path.join(self.root, kind + "_bus_socket")
+        config = os.path.join(self.root, kind + "_bus.conf")
+        with open(config, "w") as f:
+            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>{kind}</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        bus = self.start(kind + "-bus", ["dbus-daemon", "--nofork", "--print-address=1", "--config-file", config],
+                         stdout=subprocess.PIPE)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError(f"the {kind} bus did not start; see {self.logdir}")
+        return address
+
+    def _start_buses(self):
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self._start_bus("system")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus("session")
+        logfile = os.path.join(self.logdir, "logind-calls.log")
+        self.start("logind-mock", ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind",
+                                   "--logfile", logfile, "--parameters", json.dumps({"CanSuspend": "yes"})])
+        system = dbus.bus.BusConnection(self.env["DBUS_SYSTEM_BUS_ADDRESS"])
+        wait_until(lambda: system.name_has_owner(LOGIND), 15, "the logind mock on the system bus")
+        system.close()
+        self.logind = LogindMock(self.env["DBUS_SYSTEM_BUS_ADDRESS"], logfile)
+
+    # -- the program ---------------------------------------------------------
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Slumbrix", "Slumbrix")
+
+    def write_settings(self, entries):
+        os.makedirs(os.path.dirname(self.settings_path), mode=0o700, exist_ok=True)
+        with open(self.settings_path, "wb") as f:
+            f.write(encode_settings(entries))
+
+    def read_settings(self):
+        """The settings file's entries, or None while there is no file."""
+        try:
+            with open(self.settings_path, "rb") as f:
+                return decode_settings(f.read())
+        except FileNotFoundError:
+            return None
+
+    def start_slumbrix(self):
+        """Starts the program and waits for its main window and first passes."""
+        assert self.slumbrix is None or self.slumbrix.poll() is not None, "slumbrix runs already"
+        self.move_pointer(*REST_POINT)
+        self.slumbrix = self.start("slumbrix", [self.binary])
+        self.main_window = wait_until(lambda: self.find_window("^" + MAIN_WINDOW_TITLE + "$"), 20,
+                                      "the main window " + repr(MAIN_WINDOW_TITLE))
+        self.xdotool("windowactivate", "--sync", self.main_window, check=False)
+        time.sleep(1.2)  # two monitoring passes
+        self.assert_running()
+        return self.slumbrix
+
+    def assert_running(self):
+        code = self.slumbrix.poll()
+        if code is not None:
+            raise AssertionError(f"slumbrix exited with {code}; see {self.logdir}/slumbrix.log")
+
+    def quit_slumbrix(self):
+        """Quits the program as a user does (Ctrl+Q) and waits for it to end."""
+        self.key("ctrl+q")
+        try:
+            code = self.slumbrix.wait(10)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("slumbrix did not quit on Ctrl+Q")
+        self.stop(self.slumbrix)
+        return code
+
+    def kill_slumbrix(self):
+        self.stop(self.slumbrix, sig=signal.SIGKILL)
+
+    # -- X -------------------------------------------------------------------
+
+    def _run(self, argv, check=True):
+        result = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=20)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def xdotool(self, *args, check=True):
+        return self._run(["xdotool", *map(str, args)], check=check)
+
+    def move_pointer(self, x, y):
+        """Moves the pointer and returns the time just after the move reached X."""
+        self.xdotool("mousemove", "--sync", x, y)
+        return time.time()
+
+    def key(self, *keys):
+        self.xdotool("key", "--clearmodifiers", "--delay", 120, *keys)
+
+    def idle_ms(self):
+        return int(self._run(["xprintidle"]).strip())
+
+    def find_window(self, name_regex):
+        """Id of a visible window of slumbrix whose title matches, or None."""
+        out = self.xdotool("search", "--onlyvisible", "--pid", self.slumbrix.pid, check=False)
+        for wid in out.split():
+            if re.search(name_regex, self.xdotool("getwindowname", wid, check=False).rstrip("\n")):
+                return wid
+        return None
+
+    def windows(self):
+        """(id, title, geometry) of each visible window of slumbrix."""
+        out = self.xdotool("search", "--onlyvisible", "--pid", self.slumbrix.pid, check=False)
+        return [(wid, self.xdotool("getwindowname", wid, check=False).rstrip("\n"), self.geometry(wid))
+                for wid in out.split()]
+
+    def geometry(self, wid):
+        """(x, y, width, height) of a window's client area on the screen.
+        (xwininfo, not xdotool: under a reparenting window manager xdotool
+        adds the frame's offset twice.)"""
+        out = self._run(["xwininfo", "-id", str(wid)])
+        value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
+        return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+    def content_point(self, left, top):
+        """Screen position of a point of the main window's 250 x 541 content
+        area; a menu bar inside the window sits above that area."""
+        x, y, width, height = self.geometry(self.main_window)
+        return x + left + max(0, width - CONTENT_WIDTH), y + top + max(0, height - CONTENT_HEIGHT)
+
+    def click_in(self, wid, left, top):
+        """Clicks a point of a window's client area."""
+        x, y, _, _ = self.geometry(wid)
+        self.xdotool("mousemove", "--sync", x + left, y + top, "click", 1)
+
+    def click_content(self, left, top):
+        x, y = self.content_point(left, top)
+        self.xdotool("mousemove", "--sync", x, y, "click", 1)
+
+    def screenshot(self, wid, path):
+        """Saves the window with its window-manager frame as a PNG."""
+        x, y, width, height = self.geometry(wid)
+        out = self._run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"], check=False)
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+        left, right, top, bottom = map(int, m.groups()) if m else (0, 0, 0, 0)
+        return self.screenshot_area(x - left, y - top, width + left + right, height + top + bottom, path)
+
+    def screenshot_area(self, x, y, width, height, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        x, y = max(0, x), max(0, y)
+        self._run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path])
+        return path
