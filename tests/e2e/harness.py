@@ -177,8 +177,9 @@ class Desktop:
         log = open(os.path.join(self.logdir, name + ".log"), "ab")
         kwargs.setdefault("stdout", log)
         kwargs.setdefault("stderr", log)
-        process = subprocess.Popen(argv, env=self.env, start_new_session=True, stdin=subprocess.DEVNULL,
-                                   preexec_fn=_die_with_harness, **kwargs)
+        kwargs.setdefault("stdin", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, env=self.env, start_new_session=True, preexec_fn=_die_with_harness,
+                                   **kwargs)
         log.close()
         self.processes.append((name, process))
         return process
@@ -307,7 +308,7 @@ class Desktop:
         self.slumbrix = self.start("slumbrix", [self.binary])
         self.main_window = wait_until(lambda: self.find_window("^" + MAIN_WINDOW_TITLE + "$"), 20,
                                       "the main window " + repr(MAIN_WINDOW_TITLE))
-        self.xdotool("windowactivate", "--sync", self.main_window, check=False)
+        self.activate(self.main_window)
         time.sleep(1.2)  # two monitoring passes
         self.assert_running()
         return self.slumbrix
@@ -330,6 +331,16 @@ class Desktop:
     def kill_slumbrix(self):
         self.stop(self.slumbrix, sig=signal.SIGKILL)
 
+    def start_client(self, helper, wm_class):
+        """Maps a window of another application, named `wm_class` by its
+        WM_CLASS, with the test-window helper; returns the window's id once the
+        window manager lists it. The helper holds the window until it ends."""
+        process = self.start("client-" + wm_class, [helper, "class=" + wm_class], stdin=subprocess.PIPE)
+        wid = wait_until(lambda: self.xdotool("search", "--onlyvisible", "--pid", process.pid, check=False).split(),
+                         10, f"the window of {wm_class}")[0]
+        wait_until(lambda: int(wid) in self.client_list(), 10, f"the window manager to list {wm_class}")
+        return wid
+
     # -- X -------------------------------------------------------------------
 
     def _run(self, argv, check=True):
@@ -348,6 +359,19 @@ class Desktop:
 
     def key(self, *keys):
         self.xdotool("key", "--clearmodifiers", "--delay", 120, *keys)
+
+    def activate(self, wid):
+        """Makes a window the active one, as a click on it would."""
+        self.xdotool("windowactivate", "--sync", wid, check=False)
+        wait_until(lambda: self.active_window() == int(wid), 5, f"window {wid} to become active")
+
+    def active_window(self):
+        found = re.search(r"0x[0-9a-f]+", self._run(["xprop", "-root", "_NET_ACTIVE_WINDOW"]))
+        return int(found.group(0), 16) if found else None
+
+    def client_list(self):
+        """The window manager's managed windows, oldest first (_NET_CLIENT_LIST)."""
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", self._run(["xprop", "-root", "_NET_CLIENT_LIST"]))]
 
     def idle_ms(self):
         return int(self._run(["xprintidle"]).strip())
@@ -373,6 +397,39 @@ class Desktop:
         out = self._run(["xwininfo", "-id", str(wid)])
         value = lambda label: int(re.search(label + r":\s+(-?\d+)", out).group(1))
         return value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")
+
+    def tray_icon(self):
+        """The tray icon's window: the one small window of slumbrix."""
+        return wait_until(lambda: [w for w, _, g in self.windows() if g[2] < 64 and g[3] < 64], 10,
+                          "the tray icon")[0]
+
+    def open_menu(self, x, y, button):
+        """Clicks a screen point with a mouse button and returns the popup menu
+        that opens: the window of slumbrix that was not there before."""
+        before = {w for w, _, _ in self.windows()}
+        self.xdotool("mousemove", "--sync", x, y, "click", button)
+        return wait_until(lambda: [w for w, _, _ in self.windows() if w not in before], 5,
+                          f"a menu to open on a click of button {button} at {(x, y)}")[0]
+
+    def menu_rows(self, menu, path):
+        """Screenshots an open menu into `path` once it is fully drawn (two
+        pictures alike) and returns the picture and the (top, bottom) of each
+        row of text, top to bottom."""
+        pictures = [None]
+
+        def settled():
+            time.sleep(0.2)
+            self.screenshot_area(*self.geometry(menu), path)
+            pictures.append(Picture.read(path))
+            return pictures[-1] == pictures[-2]
+
+        wait_until(settled, 5, "the menu to be drawn")
+        return pictures[-1], pictures[-1].text_rows()
+
+    def choose_menu_row(self, menu, row):
+        """Clicks a menu's row, given as (top, bottom) within the menu."""
+        x, y, width, _ = self.geometry(menu)
+        self.xdotool("mousemove", "--sync", x + width // 2, y + (row[0] + row[1]) // 2, "click", 1)
 
     def content_point(self, left, top):
         """Screen position of a point of the main window's 250 x 541 content
@@ -402,3 +459,52 @@ class Desktop:
         x, y = max(0, x), max(0, y)
         self._run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", path])
         return path
+
+
+class Picture:
+    """An RGB picture read from an image file, for comparing what was drawn."""
+
+    DARK = 100  # text is drawn darker than this in every channel; frames and separators are lighter
+    EDGE = 3    # columns at each side left out: the frame of a menu
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @classmethod
+    def read(cls, path):
+        data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True,
+                              timeout=20).stdout
+        fields = data.split(maxsplit=4)  # P6, width, height, maximum, pixels
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise AssertionError(f"{path} did not convert to an 8-bit PPM")
+        width, height = int(fields[1]), int(fields[2])
+        return cls(width, height, fields[4][:width * height * 3])
+
+    def __eq__(self, other):
+        return isinstance(other, Picture) and (self.width, self.height, self.pixels) == (
+            other.width, other.height, other.pixels)
+
+    def row(self, y):
+        return self.pixels[y * self.width * 3:(y + 1) * self.width * 3]
+
+    def _has_text(self, y):
+        row = self.row(y)
+        return any(max(row[i:i + 3]) < self.DARK for i in range(self.EDGE * 3, (self.width - self.EDGE) * 3, 3))
+
+    def text_rows(self):
+        """(top, bottom) of each run of pixel rows holding text, top to bottom."""
+        rows, top = [], None
+        for y in range(self.height + 1):
+            text = y < self.height and self._has_text(y)
+            if text and top is None:
+                top = y
+            elif not text and top is not None:
+                rows.append((top, y - 1))
+                top = None
+        return rows
+
+    def differing_rows(self, other):
+        """The pixel rows in which two pictures of one size differ."""
+        if (self.width, self.height) != (other.width, other.height):
+            raise AssertionError(f"pictures of {self.width}x{self.height} and {other.width}x{other.height} compared")
+        return [y for y in range(self.height) if self.row(y) != other.row(y)]

@@ -1,6 +1,8 @@
 """End-to-end tests of the slumbrix binary on a private desktop.
 
-Run: /usr/bin/python3 test_slumbrix.py --binary PATH --out FOLDER [TestCase.test_name ...]
+Run: /usr/bin/python3 test_slumbrix.py --binary PATH --out FOLDER [--test-window PATH] [TestCase.test_name ...]
+(--test-window: the helper that maps windows of other applications, built as
+slumbrix_test_window; the tests that need one are skipped without it.)
 The last line of the output is "N passed, N failed"; the exit code is non-zero
 when a test fails. Logs of every process land in FOLDER/logs/<test>/, the
 screenshots in FOLDER/screenshots/.
@@ -15,18 +17,21 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import SCREEN_WIDTH, SESSION_ID, wait_until  # noqa: E402
+from harness import SCREEN_HEIGHT, SCREEN_WIDTH, SESSION_ID, wait_until  # noqa: E402
 
 BINARY = None
 OUT = None
+TEST_WINDOW = None
 
 SLEEP_CORNER = (SCREEN_WIDTH - 1, 0)                      # code 2, the default sleep corner
+NEVER_SLEEP_CORNER = (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1)  # code 3, the default never-sleep corner
 AWAY = harness.REST_POINT  # off the main window, which opens in the middle
 
 # Controls of the main window: (left, top) of a point inside each, in the
 # window's content area.
 CHECKBOX_LOCK_SCREEN = (10 + 9, 439 + 10)
 FADESPOT_0 = (33 + 8, 142 + 8)  # the top-left sleep-corner button
+BEVEL_ADD = (182 + 20, 327 + 10)  # "Add", which drops down the running applications
 LABEL_STATUS = (10 + 100, 501 + 10)
 
 # Menu commands as keys: Alt+F opens File (its access key), Right walks on to
@@ -35,6 +40,9 @@ SLEEP_MENU = ("alt+f", "Right", "Right")
 SLEEP_ITEMS = ["Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep for 1 hour",
                "Suspend Sleep for 2 hours", "Suspend Sleep for 6 hours", "Custom...", "Resume Sleep",
                "Sleep Now"]
+# The tray menu: the same commands and "Slumbrix Preferences", one row of
+# text each (separators hold none).
+DOCK_ITEMS = SLEEP_ITEMS + ["Slumbrix Preferences"]
 
 
 class SlumbrixTestCase(unittest.TestCase):
@@ -63,7 +71,7 @@ class SlumbrixTestCase(unittest.TestCase):
     def choose_sleep_command(self, text):
         """Chooses an item of the Sleep menu with the keyboard."""
         d = self.desktop
-        d.xdotool("windowactivate", "--sync", d.main_window, check=False)
+        d.activate(d.main_window)
         d.key(*SLEEP_MENU, *["Down"] * SLEEP_ITEMS.index(text), "Return")
         time.sleep(0.2)
 
@@ -71,6 +79,38 @@ class SlumbrixTestCase(unittest.TestCase):
         """Time of the first call of a logind method after `after`."""
         return wait_until(lambda: self.desktop.logind.first_time(method, after), timeout,
                           f"{method} at the logind mock")
+
+    def assert_idle_stays_low(self, seconds, why):
+        """The X idle time keeps being reset for `seconds`."""
+        readings = []
+        for _ in range(int(seconds / 0.5)):
+            time.sleep(0.5)
+            readings.append(self.desktop.idle_ms())
+        self.assertLess(max(readings), 1200, f"idle time grew {why}: {readings}")
+
+    def assert_idle_grows(self, why):
+        time.sleep(3)
+        self.assertGreaterEqual(self.desktop.idle_ms(), 2000, f"idle time did not grow {why}")
+
+    def assert_one_idle_inhibitor(self, seconds):
+        """Slumbrix holds exactly one idle inhibitor at logind, all the time."""
+        wait_until(self.desktop.logind.inhibitors, 3, "an inhibitor at logind")
+        samples = []
+        for _ in range(int(seconds / 0.3)):
+            time.sleep(0.3)
+            samples.append(self.desktop.logind.inhibitors())
+        for held in samples:
+            self.assertEqual(len(held), 1, f"inhibitors held over time: {samples}")
+            what, who, _, mode = held[0]
+            self.assertEqual((what, who, mode), ("idle", "Slumbrix", "block"))
+
+    def assert_released_about_a_second_after(self, since):
+        """The inhibitor goes when its watchdog's second runs out after the
+        last pass that kept the machine awake."""
+        wait_until(lambda: not self.desktop.logind.inhibitors(), 4, "the inhibitor to be released")
+        released = time.time() - since
+        self.assertGreaterEqual(released, 0.4, "released before the watchdog could run out")
+        self.assertLessEqual(released, 2.8, "released long after the watchdog's second")
 
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
@@ -113,6 +153,25 @@ class HotCornerTest(SlumbrixTestCase):
         d.move_pointer(*SLEEP_CORNER)
         self.wait_for_call("Suspend", 6)
 
+    def test_never_sleep_corner_keeps_the_machine_awake_while_the_pointer_rests_there(self):
+        # With screen dimming allowed: one idle inhibitor, released about a
+        # second after the pointer leaves.
+        d = self.start(settings={"screenDimActive": "true"})
+        d.move_pointer(*NEVER_SLEEP_CORNER)
+        self.assert_one_idle_inhibitor(3)
+        self.assertGreaterEqual(d.idle_ms(), 2500, "user activity reported although dimming is allowed")
+        left = d.move_pointer(*AWAY)
+        self.assert_released_about_a_second_after(left)
+        self.assertEqual(d.logind.calls("Suspend"), [])
+
+        # Without: user activity, so the idle time stays low until the pointer leaves.
+        d = self.start()
+        d.move_pointer(*NEVER_SLEEP_CORNER)
+        self.assert_idle_stays_low(4, "with the pointer on the never-sleep corner")
+        self.assertEqual(d.logind.inhibitors(), [])
+        d.move_pointer(*AWAY)
+        self.assert_idle_grows("after the pointer left the never-sleep corner")
+
     def test_sleep_now_shortcut_suspends_at_once(self):
         d = self.start(settings={"screenLockActive": "true"})
         pressed = time.time()
@@ -131,16 +190,10 @@ class KeepAwakeTest(SlumbrixTestCase):
         time.sleep(2.5)
         self.assertGreaterEqual(d.idle_ms(), 2000, "the idle time does not grow even before Disable Sleep")
         self.choose_sleep_command("Disable Sleep")
-        readings = []
-        for _ in range(8):
-            time.sleep(0.5)
-            readings.append(d.idle_ms())
-        self.assertLess(max(readings), 1200, f"idle time grew while sleep was disabled: {readings}")
+        self.assert_idle_stays_low(4, "while sleep was disabled")
         self.assertEqual(d.logind.inhibitors(), [])
-        # Resume Sleep lets it grow again.
         self.choose_sleep_command("Resume Sleep")
-        time.sleep(3)
-        self.assertGreaterEqual(d.idle_ms(), 2000)
+        self.assert_idle_grows("after Resume Sleep")
 
     def test_custom_duration_typed_in_its_window_keeps_the_machine_awake(self):
         d = self.start()
@@ -148,35 +201,19 @@ class KeepAwakeTest(SlumbrixTestCase):
         wait_until(self.dialogs, 5, "the custom-duration window")
         d.key("1", "x", "2", "Return")  # the letter is refused; Return presses OK
         wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close on Return")
-        readings = []
-        for _ in range(6):
-            time.sleep(0.5)
-            readings.append(d.idle_ms())
-        self.assertLess(max(readings), 1200, f"idle time grew during the custom suspension: {readings}")
+        self.assert_idle_stays_low(3, "during the custom suspension")
         d.screenshot(d.main_window, self.screenshot_path("main-window-custom-suspension"))
 
     def test_screen_dimming_holds_one_idle_inhibitor_for_a_timed_suspension(self):
         d = self.start(settings={"screenDimActive": "true"})
         self.choose_sleep_command("Suspend Sleep for 30 minutes")
-        wait_until(d.logind.inhibitors, 3, "an inhibitor at logind")
-        samples = []
-        for _ in range(10):
-            time.sleep(0.3)
-            samples.append(d.logind.inhibitors())
-        for held in samples:
-            self.assertEqual(len(held), 1, f"inhibitors held over time: {samples}")
-            what, who, _, mode = held[0]
-            self.assertEqual((what, mode), ("idle", "block"))
-            self.assertEqual(who, "Slumbrix")
+        self.assert_one_idle_inhibitor(3)
         # Screen dimming allowed: the program does not report user activity.
         self.assertGreaterEqual(d.idle_ms(), 2500)
 
         resumed = time.time()
         self.choose_sleep_command("Resume Sleep")
-        wait_until(lambda: not d.logind.inhibitors(), 4, "the inhibitor to be released")
-        released = time.time() - resumed
-        self.assertGreaterEqual(released, 0.4, "released before the watchdog could run out")
-        self.assertLessEqual(released, 2.8, "released long after the watchdog's second")
+        self.assert_released_about_a_second_after(resumed)
 
     def test_a_killed_program_leaves_no_inhibitor(self):
         d = self.start(settings={"screenDimActive": "true"})
@@ -186,6 +223,43 @@ class KeepAwakeTest(SlumbrixTestCase):
         d.kill_slumbrix()
         wait_until(lambda: not d.logind.inhibitors(), 2, "the inhibitor to go with the killed program")
         self.assertLess(time.time() - killed, 1.0)
+
+
+class SuspendedAppsTest(SlumbrixTestCase):
+    CLIENT = "E2eKeepAwakeClient"  # no part of it is the main window's class, "Slumbrix"
+
+    def test_a_listed_application_keeps_the_machine_awake_while_it_is_active(self):
+        if not TEST_WINDOW:
+            self.skipTest("no --test-window helper")
+        d = self.start(settings={"screenDimActive": "true"})
+        client = d.start_client(TEST_WINDOW, self.CLIENT)
+        d.activate(client)
+        time.sleep(1.5)
+        self.assertEqual(d.logind.inhibitors(), [], "an application kept the machine awake before it was listed")
+
+        # Activating the main window rebuilds the Add menu from the windows
+        # the window manager lists, oldest first.
+        d.activate(d.main_window)
+        listed = d.client_list()
+        self.assertEqual(len(listed), 2, f"more windows listed than slumbrix's and the client's: {listed}")
+        menu = d.open_menu(*d.content_point(*BEVEL_ADD), button=1)
+        _, rows = d.menu_rows(menu, self.screenshot_path("add-menu"))
+        self.assertEqual(len(rows), len(listed), f"Add menu rows {rows} for the windows {listed}")
+        d.choose_menu_row(menu, rows[listed.index(int(client))])
+        wait_until(lambda: menu not in [w for w, _, _ in d.windows()], 5, "the Add menu to close")
+        time.sleep(1)
+        self.assertEqual(d.logind.inhibitors(), [], "kept awake while slumbrix itself is active")
+
+        # The listed application frontmost: kept awake. The main window's
+        # deactivation saves the list.
+        d.activate(client)
+        self.assert_one_idle_inhibitor(2.5)
+        wait_until(lambda: (d.read_settings() or {}).get("suspendedApps") == self.CLIENT + "<|>", 3,
+                   "the list in the settings file")
+        activated = time.time()
+        d.activate(d.main_window)
+        self.assert_released_about_a_second_after(activated)
+        d.screenshot(d.main_window, self.screenshot_path("main-window-listed-application"))
 
 
 class WakeTest(SlumbrixTestCase):
@@ -242,9 +316,8 @@ class SettingsTest(SlumbrixTestCase):
 
 
 class ScreenshotTest(SlumbrixTestCase):
-    tray = True
 
-    def test_screenshots_of_the_windows_and_the_tray_menu(self):
+    def test_screenshots_of_the_windows_and_menus(self):
         d = self.start()
         d.move_pointer(*AWAY)
         time.sleep(0.6)
@@ -278,30 +351,64 @@ class ScreenshotTest(SlumbrixTestCase):
         d.screenshot(custom, self.screenshot_path("custom-duration-window"))
         d.click_in(custom, 112 + 40, 45 + 10)  # Cancel
         wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close")
+        d.assert_running()
 
-        # The tray icon and its menu (the Dock menu), which marks the
-        # suspension in force.
-        self.choose_sleep_command("Suspend Sleep for 1 hour")
-        time.sleep(1.2)  # the pass that stores the mark
-        icons = [w for w, _, g in d.windows() if g[2] < 64 and g[3] < 64]
-        self.assertTrue(icons, f"no tray icon among {d.windows()}")
-        ix, iy, iw, ih = d.geometry(icons[0])
-        d.xdotool("mousemove", "--sync", ix + iw // 2, iy + ih // 2, "click", 3)
-        time.sleep(0.8)
-        d.screenshot_area(ix - 300, iy - 320, 600, 360, self.screenshot_path("tray-menu"))
+
+class DockMenuTest(SlumbrixTestCase):
+    """The tray icon's menu stands in for the Dock menu."""
+    tray = True
+
+    def open_tray_menu(self, name):
+        """Right-clicks the tray icon; returns the menu, its picture (also
+        saved as a screenshot) and its rows of text."""
+        d = self.desktop
+        x, y, width, height = d.geometry(d.tray_icon())
+        menu = d.open_menu(x + width // 2, y + height // 2, button=3)
+        picture, rows = d.menu_rows(menu, self.screenshot_path(name))
+        self.assertEqual(len(rows), len(DOCK_ITEMS), f"rows of text in the tray menu: {rows}")
+        return menu, picture, rows
+
+    def choose(self, menu, rows, text):
+        self.desktop.choose_menu_row(menu, rows[DOCK_ITEMS.index(text)])
+        wait_until(lambda: menu not in [w for w, _, _ in self.desktop.windows()], 5, "the tray menu to close")
+
+    def test_a_suspension_chosen_in_the_tray_menu_keeps_awake_is_marked_and_resumes(self):
+        d = self.start(settings={"screenDimActive": "true"})
+        menu, unmarked, rows = self.open_tray_menu("tray-menu")
+        self.choose(menu, rows, "Suspend Sleep for 1 hour")
+        self.assert_one_idle_inhibitor(2)
+
+        # The next opening marks that item, and only it: the pictures differ
+        # only between the rows of text around it.
+        menu, marked, rows = self.open_tray_menu("tray-menu-suspended-for-1-hour")
+        item = DOCK_ITEMS.index("Suspend Sleep for 1 hour")
+        changed = marked.differing_rows(unmarked)
+        self.assertTrue(changed, "the tray menu looks the same during the suspension")
+        above, below = rows[item - 1][1], rows[item + 1][0]  # the texts of its neighbours
+        self.assertEqual([y for y in changed if not above < y < below], [],
+                         f"rows changed outside the item, whose neighbours' texts end at {above} and begin at {below}")
+
+        resumed = time.time()
+        self.choose(menu, rows, "Resume Sleep")
+        self.assert_released_about_a_second_after(resumed)
+        time.sleep(0.6)  # the pass that stores no mark
+        menu, after, _ = self.open_tray_menu("tray-menu-resumed")
+        self.assertEqual(after.differing_rows(unmarked), [], "the mark stayed after Resume Sleep")
         d.key("Escape")
         d.assert_running()
 
 
 def main():
-    global BINARY, OUT
+    global BINARY, OUT, TEST_WINDOW
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--test-window")
     parser.add_argument("tests", nargs="*")
     args = parser.parse_args()
     BINARY = os.path.abspath(args.binary)
     OUT = os.path.abspath(args.out)
+    TEST_WINDOW = args.test_window and os.path.abspath(args.test_window)
     # A kill of the harness (a test timeout) ends the processes through
     # PR_SET_PDEATHSIG; SIGTERM and SIGINT unwind through the tests' cleanup.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
