@@ -15,15 +15,8 @@
 #include "app/App.h"
 #include "app/Startup.h"
 #include "monitor/WindowPreferences.h"
-#include "platform/host/linux/LinuxClock.h"
 #include "platform/host/linux/LinuxFiles.h"
-#include "platform/host/linux/LinuxPowerManager.h"
-#include "platform/host/linux/LinuxShell.h"
-#include "platform/host/linux/LinuxVersion.h"
-#include "platform/host/linux/LogindWake.h"
-#include "platform/host/linux/X11IdleTime.h"
-#include "platform/host/linux/X11Processes.h"
-#include "platform/host/linux/XConnection.h"
+#include "platform/host/linux/LinuxServices.h"
 #include "platform/host/qt/QtEventLoop.h"
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/QtTray.h"
@@ -102,22 +95,16 @@ int main(int argc, char** argv) {
     SingleInstance instance(SingleInstance::defaultFolder());
     if (!instance.claim()) return 0;  // the running one shows its window
 
-    XConnection x;
-    LinuxClock clock;
+    LinuxServices system;
     QtPointerScreen pointer;
-    X11IdleTime idle(x);
-    LinuxPowerManager power(x);
-    LinuxShell shell;
-    X11Processes processes(x);
-    LogindWake wake;
-    LinuxVersion version;
     LinuxFiles files;
     QtDesktop desktop;
     QtPictures pictures(installedPictures());
     const QImage icon = trayPicture(pictures);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     QtTray tray(icon);
-    Platform platform{clock, pointer, idle, power, shell, processes, tray, tray, wake, version, files, desktop, pictures};
+    Platform platform{system.clock(), pointer, system.idle(), system.power(), system.shell(), system.processes(),
+                      tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
     QtEventLoop loop;
     QtViewFactory views;
