@@ -301,7 +301,12 @@ void QtWindowView::endModalLoops() {
 
 void QtWindowView::windowChanged() {
     if (!showing()) {
-        if (widget_) widget_->hide();
+        if (widget_) {
+            // A closed window hears nothing more, not even the deactivation
+            // that hiding its widget makes Qt send.
+            if (!window_.isOpen()) widget_->detach();
+            widget_->hide();
+        }
         endModalLoops();
         return;
     }

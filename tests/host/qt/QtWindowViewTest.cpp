@@ -27,6 +27,7 @@
 #include "platform/framework/RadioButton.h"
 #include "platform/framework/TextField.h"
 #include "platform/framework/WindowInstance.h"
+#include "platform/host/qt/UserEvent.h"
 #include "tests/host/qt/QtHostTest.h"
 
 using ::testing::ElementsAre;
@@ -360,6 +361,14 @@ TEST_F(QtWindowViewTest, TheCloseBoxAsksTheWindow) {
     EXPECT_EQ(app.findWindow(SampleWindow::kClassFullName), nullptr);
     flushDeletes();
     EXPECT_TRUE(guard.isNull()) << "the widget goes with its window";
+}
+
+TEST_F(QtWindowViewTest, AWindowClosedWhileActiveHearsNoDeactivate) {
+    SampleWindow* w = shownWindow();
+    ASSERT_TRUE(w->isActive());
+    userEvent([&] { w->Close(); });
+    flushDeletes();
+    EXPECT_THAT(events, ::testing::IsEmpty()) << "its widget's hiding is no user's deactivation";
 }
 
 TEST_F(QtWindowViewTest, ActivationFollowsTheDesktop) {
