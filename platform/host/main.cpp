@@ -1,15 +1,9 @@
 // The slumbrix program: the Linux and Qt services bundled as the platform,
 // Qt's event loop and views, and the program's own start-up.
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStyle>
 
 #include "app/App.h"
@@ -21,35 +15,11 @@
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/QtTray.h"
 #include "platform/host/qt/QtWindowView.h"
+#include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/SingleInstance.h"
 #include "platform/host/qt/UserEvent.h"
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM (the session ending) and SIGINT quit the application as its Quit
-// item does, so the main window saves the settings on its way out.
-void quitOnSignals(QObject& owner) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, &owner, [] {
-        char byte;
-        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &byte, 1);
-        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
-    });
-    struct sigaction action = {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
 
 // As the "Slumbrix Preferences" command does: the program comes to the front
 // with its main window. Nothing before the main window exists.
@@ -110,7 +80,7 @@ int main(int argc, char** argv) {
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);
     instance.setShowHandler(showMainWindow);
-    quitOnSignals(qt);
+    QuitSignals quitSignals;
     tray.show();
     return Main(platform, loop, &views);
 }
