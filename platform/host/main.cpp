@@ -11,6 +11,7 @@
 #include "monitor/WindowPreferences.h"
 #include "platform/host/linux/LinuxFiles.h"
 #include "platform/host/linux/LinuxServices.h"
+#include "platform/host/linux/XConnection.h"
 #include "platform/host/qt/QtEventLoop.h"
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/QtTray.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
     // The services read the pointer and the windows from X; the views must
     // live on the same display, also under a Wayland session's X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    // Without a display Qt's xcb platform aborts with advice to reinstall;
+    // this says what is missing instead.
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !XConnection::reachable()) return 1;
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Slumbrix"));
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));

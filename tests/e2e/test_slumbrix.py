@@ -9,7 +9,9 @@ screenshots in FOLDER/screenshots/.
 import argparse
 import os
 import signal
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -239,6 +241,36 @@ class SettingsTest(SlumbrixTestCase):
         d.move_pointer(0, 0)
         self.wait_for_call("Suspend", 6)
         self.assertEqual(len(d.logind.lock_calls()), 1)
+
+
+class LifecycleTest(SlumbrixTestCase):
+
+    def test_a_second_start_shows_the_running_window_and_ends(self):
+        d = self.start()
+        first = d.slumbrix
+        d.key("ctrl+w")  # File > Close hides the main window
+        wait_until(lambda: not d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 5, "the main window to hide")
+        second = d.start("slumbrix-second", [BINARY])
+        self.assertEqual(second.wait(10), 0)
+        wait_until(lambda: d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 5, "the main window to show again")
+        self.assertIsNone(first.poll(), "the running slumbrix ended")
+
+    def test_sigterm_quits_as_the_quit_item_does(self):
+        d = self.start()
+        self.assertFalse(d.read_settings(), "settings were written before the quit")
+        d.slumbrix.send_signal(signal.SIGTERM)
+        self.assertEqual(d.slumbrix.wait(10), 0)
+        saved = d.read_settings()
+        self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_without_an_x_display_it_says_so_and_ends(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        with tempfile.TemporaryDirectory() as home:
+            env.update(HOME=home, XDG_RUNTIME_DIR=home)
+            result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), ["slumbrix: no X display (DISPLAY is not set): "
+                                                      "Slumbrix needs an X11 desktop"])
 
 
 class ScreenshotTest(SlumbrixTestCase):
