@@ -143,8 +143,6 @@ public:
         }
     }
 
-    QWidget* content() const { return content_; }
-
 protected:
     bool event(QEvent* event) override {
         if (window_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
