@@ -74,6 +74,14 @@ class SlumbrixTestCase(unittest.TestCase):
         return wait_until(lambda: self.desktop.logind.first_time(method, after), timeout,
                           f"{method} at the logind mock")
 
+    def idle_readings(self, count):
+        """The idle time in ms, read every half second, `count` times."""
+        readings = []
+        for _ in range(count):
+            time.sleep(0.5)
+            readings.append(self.desktop.idle_ms())
+        return readings
+
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
         return [w for w, _, g in self.desktop.windows() if w != self.desktop.main_window and g[2] >= 64]
@@ -133,10 +141,7 @@ class KeepAwakeTest(SlumbrixTestCase):
         time.sleep(2.5)
         self.assertGreaterEqual(d.idle_ms(), 2000, "the idle time does not grow even before Disable Sleep")
         self.choose_sleep_command("Disable Sleep")
-        readings = []
-        for _ in range(8):
-            time.sleep(0.5)
-            readings.append(d.idle_ms())
+        readings = self.idle_readings(8)
         self.assertLess(max(readings), 1200, f"idle time grew while sleep was disabled: {readings}")
         self.assertEqual(d.logind.inhibitors(), [])
         # Resume Sleep lets it grow again.
@@ -150,10 +155,7 @@ class KeepAwakeTest(SlumbrixTestCase):
         wait_until(self.dialogs, 5, "the custom-duration window")
         d.key("1", "x", "2", "Return")  # the letter is refused; Return presses OK
         wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close on Return")
-        readings = []
-        for _ in range(6):
-            time.sleep(0.5)
-            readings.append(d.idle_ms())
+        readings = self.idle_readings(6)
         self.assertLess(max(readings), 1200, f"idle time grew during the custom suspension: {readings}")
         d.screenshot(d.main_window, self.screenshot_path("main-window-custom-suspension"))
 
