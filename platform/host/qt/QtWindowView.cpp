@@ -22,6 +22,7 @@
 #include "platform/host/qt/QtControls.h"
 #include "platform/host/qt/QtMenus.h"
 #include "platform/host/qt/UserEvent.h"
+#include "platform/host/qt/X11Title.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ public:
 
     void renderWindow() {
         const Window& w = *window_;
-        setWindowTitle(QString::fromStdString(w.Title()));
+        showTitle();
         const Qt::WindowFlags flags = flagsFor(w);
         if (flags != windowFlags()) whileHidden([&] { setWindowFlags(flags); });
         const Qt::WindowModality modality = w.isModal() ? Qt::ApplicationModal : Qt::NonModal;
@@ -181,6 +182,7 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
+        if (window_) showTitle();  // the native window may be new
         // The pointer's movement is taken from the window itself, once per
         // movement, whichever widget is under the pointer.
         if (QWindow* handle = windowHandle(); handle && !watching_) {
@@ -213,6 +215,11 @@ private:
         }
         Window* window = window_;
         userEvent([&] { field ? field->focus() : window->clearFocus(); });
+    }
+
+    void showTitle() {
+        setWindowTitle(QString::fromStdString(window_->Title()));
+        if (window_->Title().empty()) showEmptyTitle(*this);
     }
 
     // Qt takes a window's flags and modality when it is shown.

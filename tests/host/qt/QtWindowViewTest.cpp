@@ -28,6 +28,7 @@
 #include "platform/framework/TextField.h"
 #include "platform/framework/WindowInstance.h"
 #include "platform/host/qt/UserEvent.h"
+#include "tests/host/fixtures/DesktopTitle.h"
 #include "tests/host/qt/QtHostTest.h"
 
 using ::testing::ElementsAre;
@@ -47,6 +48,7 @@ class SampleWindow : public Window {
 public:
     static constexpr const char* kClassFullName = "SampleWindow.SampleWindow";
     static inline bool visibleWhenBuilt = true;
+    static inline std::string titleWhenBuilt = "Sample ";
     std::string classFullName() const override { return kClassFullName; }
 
     GroupBox* box = nullptr;
@@ -62,7 +64,7 @@ public:
     RadioButton* corner(int i) const { return findControl<RadioButton>("corner", i); }
 
     void Layout() override {
-        setTitle("Sample ");
+        setTitle(titleWhenBuilt);
         setWidth(250);
         setHeight(300);
         setResizeable(false);
@@ -139,6 +141,7 @@ protected:
     QtWindowViewTest() {
         eventLog = &events;
         SampleWindow::visibleWhenBuilt = true;
+        SampleWindow::titleWhenBuilt = "Sample ";
     }
     ~QtWindowViewTest() override { eventLog = nullptr; }
 
@@ -191,6 +194,17 @@ TEST_F(QtWindowViewTest, TheWindowHasTheLayoutsSizeTitleAndFrame) {
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(QtWindowViewTest, AnEmptyTitleStaysEmptyOnTheDesktop) {
+    SampleWindow::titleWhenBuilt = "";
+    SampleWindow* w = shownWindow();
+    QWidget* top = widgetOf(*w);
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()).empty(); })) << desktopTitle(top->winId());
+    w->setTitle("Sample ");
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()) == "Sample "; })) << desktopTitle(top->winId());
+    w->setTitle("");
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()).empty(); })) << desktopTitle(top->winId());
 }
 
 TEST_F(QtWindowViewTest, CaptionsTextsSizesAndHelpTagsComeFromTheModel) {
