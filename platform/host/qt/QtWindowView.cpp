@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -315,15 +316,28 @@ void QtWindowView::windowChanged() {
         endModalLoops();
         return;
     }
+    if (widget_ && widget_->isVisible()) {
+        widget_->renderWindow();
+        return;
+    }
+    // Going on screen waits for the end of the current event, so the widget
+    // appears once, with the flags and modality that event left: a dialog
+    // built visible and then shown modally is not mapped, unmapped and mapped
+    // again, which can make the window manager lose it.
+    if (!showSoon_) showSoon_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, showSoon_.get(), [this] { showNow(); });
+}
+
+void QtWindowView::showNow() {
+    if (!showing() || (widget_ && widget_->isVisible())) return;
     if (!widget_) {
         widget_ = new WindowWidget(window_);
     } else {
         widget_->renderWindow();
     }
-    if (!widget_->isVisible()) {
-        widget_->placeFirstTime();
-        widget_->show();
-    }
+    widget_->placeFirstTime();
+    widget_->show();
+    if (window_.isActive()) activated();
 }
 
 void QtWindowView::controlChanged(Control& control) {
