@@ -11,7 +11,9 @@ screenshots in FOLDER/screenshots/.
 import argparse
 import os
 import signal
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -80,12 +82,17 @@ class SlumbrixTestCase(unittest.TestCase):
         return wait_until(lambda: self.desktop.logind.first_time(method, after), timeout,
                           f"{method} at the logind mock")
 
-    def assert_idle_stays_low(self, seconds, why):
-        """The X idle time keeps being reset for `seconds`."""
+    def idle_readings(self, count):
+        """The idle time in ms, read every half second, `count` times."""
         readings = []
-        for _ in range(int(seconds / 0.5)):
+        for _ in range(count):
             time.sleep(0.5)
             readings.append(self.desktop.idle_ms())
+        return readings
+
+    def assert_idle_stays_low(self, count, why):
+        """The X idle time keeps being reset: `count` readings half a second apart."""
+        readings = self.idle_readings(count)
         self.assertLess(max(readings), 1200, f"idle time grew {why}: {readings}")
 
     def assert_idle_grows(self, why):
@@ -167,7 +174,7 @@ class HotCornerTest(SlumbrixTestCase):
         # Without: user activity, so the idle time stays low until the pointer leaves.
         d = self.start()
         d.move_pointer(*NEVER_SLEEP_CORNER)
-        self.assert_idle_stays_low(4, "with the pointer on the never-sleep corner")
+        self.assert_idle_stays_low(8, "with the pointer on the never-sleep corner")
         self.assertEqual(d.logind.inhibitors(), [])
         d.move_pointer(*AWAY)
         self.assert_idle_grows("after the pointer left the never-sleep corner")
@@ -190,7 +197,7 @@ class KeepAwakeTest(SlumbrixTestCase):
         time.sleep(2.5)
         self.assertGreaterEqual(d.idle_ms(), 2000, "the idle time does not grow even before Disable Sleep")
         self.choose_sleep_command("Disable Sleep")
-        self.assert_idle_stays_low(4, "while sleep was disabled")
+        self.assert_idle_stays_low(8, "while sleep was disabled")
         self.assertEqual(d.logind.inhibitors(), [])
         self.choose_sleep_command("Resume Sleep")
         self.assert_idle_grows("after Resume Sleep")
@@ -201,7 +208,7 @@ class KeepAwakeTest(SlumbrixTestCase):
         wait_until(self.dialogs, 5, "the custom-duration window")
         d.key("1", "x", "2", "Return")  # the letter is refused; Return presses OK
         wait_until(lambda: not self.dialogs(), 5, "the custom-duration window to close on Return")
-        self.assert_idle_stays_low(3, "during the custom suspension")
+        self.assert_idle_stays_low(6, "during the custom suspension")
         d.screenshot(d.main_window, self.screenshot_path("main-window-custom-suspension"))
 
     def test_screen_dimming_holds_one_idle_inhibitor_for_a_timed_suspension(self):
@@ -313,6 +320,36 @@ class SettingsTest(SlumbrixTestCase):
         d.move_pointer(0, 0)
         self.wait_for_call("Suspend", 6)
         self.assertEqual(len(d.logind.lock_calls()), 1)
+
+
+class LifecycleTest(SlumbrixTestCase):
+
+    def test_a_second_start_shows_the_running_window_and_ends(self):
+        d = self.start()
+        first = d.slumbrix
+        d.key("ctrl+w")  # File > Close hides the main window
+        wait_until(lambda: not d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 5, "the main window to hide")
+        second = d.start("slumbrix-second", [BINARY])
+        self.assertEqual(second.wait(10), 0)
+        wait_until(lambda: d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 5, "the main window to show again")
+        self.assertIsNone(first.poll(), "the running slumbrix ended")
+
+    def test_sigterm_quits_as_the_quit_item_does(self):
+        d = self.start()
+        self.assertFalse(d.read_settings(), "settings were written before the quit")
+        d.slumbrix.send_signal(signal.SIGTERM)
+        self.assertEqual(d.slumbrix.wait(10), 0)
+        saved = d.read_settings()
+        self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_without_an_x_display_it_says_so_and_ends(self):
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"}
+        with tempfile.TemporaryDirectory() as home:
+            env.update(HOME=home, XDG_RUNTIME_DIR=home)
+            result = subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=20)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertEqual(result.stderr.splitlines(), ["slumbrix: no X display (DISPLAY is not set): "
+                                                      "Slumbrix needs an X11 desktop"])
 
 
 class ScreenshotTest(SlumbrixTestCase):

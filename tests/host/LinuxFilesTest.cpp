@@ -137,6 +137,19 @@ TEST_F(LinuxFilesTest, ReplaceFileWritesInOneStepAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_directory(root_));
 }
 
+TEST_F(LinuxFilesTest, ANewFileIsTheUsersAloneWhateverTheUmask) {
+    const mode_t oldMask = umask(0);
+    const std::string rewritten = (root_ / "rewritten").string();
+    const bool created = files_.createEmptyFile(file_, FileCodes{});
+    const bool replaced = files_.replaceFile(rewritten, "x", FileCodes{});
+    umask(oldMask);
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(replaced);
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all, owner);
+    EXPECT_EQ(fs::status(rewritten).permissions() & fs::perms::all, owner);
+}
+
 TEST_F(LinuxFilesTest, CodesAndHiddenFlagSurviveARewriteAndANewProcess) {
     if (auto reason = attributesMissing())
         GTEST_SKIP() << *reason;

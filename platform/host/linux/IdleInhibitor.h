@@ -26,8 +26,8 @@ public:
     bool IsRunning() const override;
     void Close() override;
 
-    struct Hold;
-
 private:
+    // What the run holds, shared with the replies still to come.
+    struct Hold;
     std::shared_ptr<Hold> hold_;
 };

@@ -101,7 +101,7 @@ bool LinuxFiles::createFolder(const std::string& path) {
 }
 
 bool LinuxFiles::createEmptyFile(const std::string& path, const FileCodes& codes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const int error = setCodes(fd, codes);

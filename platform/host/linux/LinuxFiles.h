@@ -24,6 +24,7 @@ public:
     bool isFolder(const std::string& path) const override;
     // Creates missing parent folders too (mode 0700, as for the XDG folders).
     bool createFolder(const std::string& path) override;
+    // A new file, here or by replaceFile, is readable by the user alone (0600).
     bool createEmptyFile(const std::string& path, const FileCodes& codes) override;
     std::optional<std::string> readAll(const std::string& path) const override;
     // Writes a hidden temporary file beside the target, flushes it to disk with

@@ -7,7 +7,6 @@
 class OnceNotice {
 public:
     void say(const std::string& text);
-    bool said() const { return said_; }
 
 private:
     bool said_ = false;

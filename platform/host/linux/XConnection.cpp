@@ -66,20 +66,41 @@ struct XErrorHandlers {
     }
 };
 
-XConnection::XConnection(const char* displayName)
+namespace {
+std::string displayNamed(const char* displayName)
 {
     const char* env = std::getenv("DISPLAY");
-    name_ = displayName ? displayName : (env ? env : "");
-    if (name_.empty()) {
-        notice_.say("no X display (DISPLAY is not set): idle time reads 0, no windows are listed");
-        return;
+    return displayName ? displayName : (env ? env : "");
+}
+
+// Opens the display, or says why it cannot (`without` tells what follows).
+Display* openDisplay(const std::string& name, OnceNotice& notice, const std::string& without)
+{
+    if (name.empty()) {
+        notice.say("no X display (DISPLAY is not set): " + without);
+        return nullptr;
     }
-    display_ = XOpenDisplay(name_.c_str());
-    if (!display_) {
-        notice_.say("cannot open the X display " + name_ + ": idle time reads 0, no windows are listed");
-        return;
-    }
-    XErrorHandlers::install(this);
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display)
+        notice.say("cannot open the X display " + name + ": " + without);
+    return display;
+}
+}  // namespace
+
+XConnection::XConnection(const char* displayName) : name_(displayNamed(displayName))
+{
+    display_ = openDisplay(name_, notice_, "idle time reads 0, no windows are listed");
+    if (display_)
+        XErrorHandlers::install(this);
+}
+
+bool XConnection::reachable(const char* displayName)
+{
+    OnceNotice notice;
+    Display* display = openDisplay(displayNamed(displayName), notice, "Slumbrix needs an X11 desktop");
+    if (display)
+        XCloseDisplay(display);
+    return display != nullptr;
 }
 
 XConnection::~XConnection()

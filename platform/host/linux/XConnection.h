@@ -19,6 +19,10 @@ public:
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
+    // Whether the named display (else $DISPLAY) can be opened now; says why
+    // not on standard error. Leaves Xlib's error handlers alone.
+    static bool reachable(const char* displayName = nullptr);
+
     // The display while it is open and alive; nullptr otherwise.
     _XDisplay* display() const { return lost_ ? nullptr : display_; }
     // Restarts the server's screen-saver and idle countdown, as user input does.

@@ -21,7 +21,6 @@ public:
     void render();
     // The model is going away: from now on the widget hands nothing on.
     void detach() { control_ = nullptr; }
-    Control* control() const { return control_; }
 
 protected:
     virtual void renderOwn() = 0;

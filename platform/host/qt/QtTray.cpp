@@ -37,7 +37,11 @@ QtTray::~QtTray() {
     tray_->hide();
 }
 
-void QtTray::show() { tray_->show(); }
+void QtTray::show() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        noTray_.say("no system tray: the icon with its menu and badge appears when a tray starts");
+    tray_->show();
+}
 
 void QtTray::setBadgeLabel(const std::string& label) {
     if (label == badge_) return;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include "platform/host/linux/Notice.h"
 #include "platform/services/AppEvents.h"
 #include "platform/services/DockTile.h"
 
@@ -28,7 +29,7 @@ public:
     void listen(AppEventListener* listener) override;
 
     void setActivationHandler(std::function<void()> handler) { onActivated_ = std::move(handler); }
-    // Puts the icon in the tray (where the desktop has one).
+    // Puts the icon in the tray; without one (yet) says so once.
     void show();
 
     const std::string& badgeLabel() const { return badge_; }
@@ -48,4 +49,5 @@ private:
     std::function<void()> onActivated_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    OnceNotice noTray_;
 };

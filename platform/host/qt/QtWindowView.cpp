@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -22,6 +23,7 @@
 #include "platform/host/qt/QtControls.h"
 #include "platform/host/qt/QtMenus.h"
 #include "platform/host/qt/UserEvent.h"
+#include "platform/host/qt/X11Title.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ public:
 
     void renderWindow() {
         const Window& w = *window_;
-        setWindowTitle(QString::fromStdString(w.Title()));
+        showTitle();
         const Qt::WindowFlags flags = flagsFor(w);
         if (flags != windowFlags()) whileHidden([&] { setWindowFlags(flags); });
         const Qt::WindowModality modality = w.isModal() ? Qt::ApplicationModal : Qt::NonModal;
@@ -143,8 +145,6 @@ public:
         }
     }
 
-    QWidget* content() const { return content_; }
-
 protected:
     bool event(QEvent* event) override {
         if (window_ && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)) {
@@ -183,6 +183,7 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
+        if (window_) showTitle();  // the native window may be new
         // The pointer's movement is taken from the window itself, once per
         // movement, whichever widget is under the pointer.
         if (QWindow* handle = windowHandle(); handle && !watching_) {
@@ -215,6 +216,11 @@ private:
         }
         Window* window = window_;
         userEvent([&] { field ? field->focus() : window->clearFocus(); });
+    }
+
+    void showTitle() {
+        setWindowTitle(QString::fromStdString(window_->Title()));
+        if (window_->Title().empty()) showEmptyTitle(*this);
     }
 
     // Qt takes a window's flags and modality when it is shown.
@@ -301,19 +307,37 @@ void QtWindowView::endModalLoops() {
 
 void QtWindowView::windowChanged() {
     if (!showing()) {
-        if (widget_) widget_->hide();
+        if (widget_) {
+            // A closed window hears nothing more, not even the deactivation
+            // that hiding its widget makes Qt send.
+            if (!window_.isOpen()) widget_->detach();
+            widget_->hide();
+        }
         endModalLoops();
         return;
     }
+    if (widget_ && widget_->isVisible()) {
+        widget_->renderWindow();
+        return;
+    }
+    // Going on screen waits for the end of the current event, so the widget
+    // appears once, with the flags and modality that event left: a dialog
+    // built visible and then shown modally is not mapped, unmapped and mapped
+    // again, which can make the window manager lose it.
+    if (!showSoon_) showSoon_ = std::make_unique<QObject>();
+    QTimer::singleShot(0, showSoon_.get(), [this] { showNow(); });
+}
+
+void QtWindowView::showNow() {
+    if (!showing() || (widget_ && widget_->isVisible())) return;
     if (!widget_) {
         widget_ = new WindowWidget(window_);
     } else {
         widget_->renderWindow();
     }
-    if (!widget_->isVisible()) {
-        widget_->placeFirstTime();
-        widget_->show();
-    }
+    widget_->placeFirstTime();
+    widget_->show();
+    if (window_.isActive()) activated();
 }
 
 void QtWindowView::controlChanged(Control& control) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QObject>
 #include <QPointer>
 
 #include "platform/framework/View.h"
@@ -34,10 +35,14 @@ public:
 
 private:
     void endModalLoops();
+    // Puts the widget on screen as the model now says; see windowChanged.
+    void showNow();
 
     Window& window_;
     QPointer<WindowWidget> widget_;
     std::vector<QPointer<QEventLoop>> modalLoops_;
+    // Context of the pending showNow; goes with the view.
+    std::unique_ptr<QObject> showSoon_;
 };
 
 // Creates the Qt views; rebuilds every window's menu bar when the model's changes.

@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "platform/host/linux/Notice.h"
+
 namespace {
 const QByteArray kShow = "show\n";
 // How long a second start waits for the first one to listen (it may be starting too).
@@ -15,7 +17,8 @@ constexpr int kHandOverMilliseconds = 3000;
 }  // namespace
 
 SingleInstance::SingleInstance(const QString& folder)
-    : lockPath_(QDir(folder).filePath(QStringLiteral("slumbrix.lock"))),
+    : private_(!folder.isEmpty()),
+      lockPath_(QDir(folder).filePath(QStringLiteral("slumbrix.lock"))),
       socketPath_(QDir(folder).filePath(QStringLiteral("slumbrix.socket"))) {}
 
 SingleInstance::~SingleInstance() = default;
@@ -25,6 +28,10 @@ QString SingleInstance::defaultFolder() {
 }
 
 bool SingleInstance::claim() {
+    if (!private_) {
+        OnceNotice().say("no private runtime folder for the single-instance lock: another Slumbrix may run beside this one");
+        return true;
+    }
     lock_ = std::make_unique<QLockFile>(lockPath_);
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
@@ -62,5 +69,7 @@ void SingleInstance::serve() {
             });
         }
     });
-    server_->listen(socketPath_);
+    if (!server_->listen(socketPath_))
+        OnceNotice().say("cannot listen on " + socketPath_.toStdString() + " (" +
+                         server_->errorString().toStdString() + "): a second start cannot show this one");
 }

@@ -13,7 +13,8 @@ class QLockFile;
 // window and ends.
 class SingleInstance {
 public:
-    // `folder` holds the lock and the socket (the user's runtime folder).
+    // `folder` holds the lock and the socket: the user's runtime folder, which
+    // only the user can enter. Without one (empty) every start runs, and says so.
     explicit SingleInstance(const QString& folder);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -25,12 +26,14 @@ public:
     // What the first one does when a later one starts.
     void setShowHandler(std::function<void()> handler) { onShow_ = std::move(handler); }
 
-    // The user's runtime folder ($XDG_RUNTIME_DIR), else a private temporary one.
+    // The user's runtime folder ($XDG_RUNTIME_DIR), else a private temporary
+    // one; empty when neither is the user's alone.
     static QString defaultFolder();
 
 private:
     void serve();
 
+    bool private_;
     QString lockPath_;
     QString socketPath_;
     std::unique_ptr<QLockFile> lock_;

@@ -18,6 +18,16 @@
 namespace {
 const std::string kHelperName = "slumbrix_test_window";
 
+// The id of a window that existed and is gone.
+unsigned long destroyedWindow()
+{
+    Display* d = XOpenDisplay(nullptr);
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, w);
+    XCloseDisplay(d);
+    return w;
+}
+
 class ProcessesTest : public testing::Test {
 protected:
     void TearDown() override
@@ -82,15 +92,6 @@ protected:
         XCloseDisplay(d);
     }
 
-    unsigned long destroyedWindow()
-    {
-        Display* d = XOpenDisplay(nullptr);
-        Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 10, 10, 0, 0, 0);
-        XDestroyWindow(d, w);
-        XCloseDisplay(d);
-        return w;
-    }
-
     XConnection x;
     X11Processes processes{x};
 
@@ -133,13 +134,10 @@ TEST_F(ProcessesTest, FrontmostIsTheActiveWindowsProcessNamedAsInTheWalk)
 
 struct NoFrontCase {
     const char* name;
-    std::function<std::optional<unsigned long>(ProcessesTest&)> active;  // nullopt: no property
+    std::function<std::optional<unsigned long>()> active;  // nullopt: no property
 };
 
-class NoFrontmostTest : public ProcessesTest, public testing::WithParamInterface<NoFrontCase> {
-public:
-    unsigned long deadWindow() { return destroyedWindow(); }
-};
+class NoFrontmostTest : public ProcessesTest, public testing::WithParamInterface<NoFrontCase> {};
 void PrintTo(const NoFrontCase& c, std::ostream* out) { *out << c.name; }
 
 TEST_P(NoFrontmostTest, NoActiveWindowMeansNoFrontmostProcess)
@@ -147,19 +145,15 @@ TEST_P(NoFrontmostTest, NoActiveWindowMeansNoFrontmostProcess)
     activate(windowsOfOneProcess({"class=Alpha"}).front());
     ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
 
-    setActiveWindowProperty(GetParam().active(*this));
+    setActiveWindowProperty(GetParam().active());
 
     EXPECT_EQ(processes.frontmostProcessName(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, NoFrontmostTest,
-    testing::Values(NoFrontCase{"NoneActive", [](auto&) { return std::optional<unsigned long>(0); }},
-                    NoFrontCase{"NoProperty", [](auto&) { return std::optional<unsigned long>(); }},
-                    NoFrontCase{"DeadWindow",
-                                [](auto& test) {
-                                    return std::optional<unsigned long>(
-                                        static_cast<NoFrontmostTest&>(test).deadWindow());
-                                }}),
+    testing::Values(NoFrontCase{"NoneActive", [] { return std::optional<unsigned long>(0); }},
+                    NoFrontCase{"NoProperty", [] { return std::optional<unsigned long>(); }},
+                    NoFrontCase{"DeadWindow", [] { return std::optional<unsigned long>(destroyedWindow()); }}),
     [](const auto& info) { return std::string(info.param.name); });
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,7 @@
 #include "app/WindowCustomSleep.h"
 #include "monitor/WindowPreferences.h"
 #include "platform/host/qt/QtTray.h"
+#include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/UserEvent.h"
 #include "tests/host/qt/QtHostTest.h"
 
@@ -154,6 +156,20 @@ TEST_F(ProgramWindowsTest, TheCustomDurationFieldHasTheFocusAndTakesOnlyPastedDi
     userEvent([] { App::instance()->chooseMenuItem("SleepCustom"); });
     EXPECT_EQ(App::instance()->disableSleepMode, 9);
     EXPECT_DOUBLE_EQ(App::instance()->disableSleepTime, fake.clock.TotalSeconds() + 7 * 3600.0);
+}
+
+TEST_F(ProgramWindowsTest, SigtermQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOnce) {
+    const int savesBefore = fake.files.replaceCount();
+    {
+        QuitSignals quitSignals;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(std::raise(SIGTERM), 0);
+            ASSERT_TRUE(waitUntil([] { return App::instance()->quitting(); }));
+            QApplication::processEvents();
+        }
+    }
+    EXPECT_EQ(App::instance()->findWindow(WindowPreferences::kClassFullName), nullptr);
+    EXPECT_EQ(fake.files.replaceCount(), savesBefore + 1);
 }
 
 }  // namespace

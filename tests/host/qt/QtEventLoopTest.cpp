@@ -25,6 +25,29 @@ public:
     }
 };
 
+// A dialog whose layout shows it as soon as it is built, as the
+// custom-duration window's does.
+class VisibleDialog : public Dialog {
+public:
+    static constexpr const char* kClassFullName = "VisibleDialog.VisibleDialog";
+    std::string classFullName() const override { return kClassFullName; }
+    void Layout() override {
+        Dialog::Layout();
+        setVisible(true);
+    }
+};
+
+// Counts the hiding of top-level widgets.
+class HideCounter : public QObject {
+public:
+    int hides = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Hide && widget && widget->isWindow()) ++hides;
+        return false;
+    }
+};
+
 using QtEventLoopTest = QtHostTest;
 
 TEST_F(QtEventLoopTest, ScheduledCallsFireInTimeOrderAndCancelledOnesNever) {
@@ -79,6 +102,25 @@ TEST_F(QtEventLoopTest, RunModalWaitsUntilTheWindowIsHiddenOrClosed) {
         EXPECT_TRUE(dismissed) << "ShowModal returned before the window went";
         if (dialog->isOpen()) dialog->Close();
     }
+}
+
+TEST_F(QtEventLoopTest, AWindowBuiltVisibleAndShownModallyInOneEventGoesOnScreenOnceAlreadyModal) {
+    // Mapping a window, unmapping it and mapping it again at once (to change
+    // its modality) can make the window manager lose it.
+    HideCounter counter;
+    qApp->installEventFilter(&counter);
+    bool checked = false;
+    loop.schedule(20, [&] {
+        auto* dialog = windowInstance<VisibleDialog>();
+        ASSERT_NE(widgetOf(*dialog), nullptr);
+        EXPECT_TRUE(widgetOf(*dialog)->isModal());
+        EXPECT_EQ(counter.hides, 0);
+        checked = true;
+        dialog->Close();
+    });
+    userEvent([&] { windowInstance<VisibleDialog>()->ShowModal(); });
+    qApp->removeEventFilter(&counter);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(QtEventLoopTest, QuitEndsAModalLoopToo) {

@@ -43,9 +43,13 @@ inline QStringList actionTexts(const QWidget& menu) {
 }
 
 // The top-level widget of a window's Qt view; nullptr when it has none.
+// A window the model shows goes on screen at the end of the current event,
+// so this runs Qt's events until it is there.
 inline QWidget* widgetOf(const Window& window) {
     auto* view = dynamic_cast<QtWindowView*>(window.view());
-    return view ? view->widget() : nullptr;
+    if (!view) return nullptr;
+    if (view->showing()) waitUntil([view] { return view->widget() && view->widget()->isVisible(); });
+    return view->widget();
 }
 
 // The child of that objectName and type; fails the test with the name when missing.

@@ -103,6 +103,34 @@ TEST(SingleInstanceTest, ALaterStartAsksTheFirstToShowItself) {
     EXPECT_TRUE(waitUntil([&] { return shows == 1; }));
 }
 
+TEST(SingleInstanceTest, OnlyTheUserMayReachTheRunningOne) {
+    QTemporaryDir folder;
+    SingleInstance first(folder.path());
+    ASSERT_TRUE(first.claim());
+    const QFileInfo socket(QDir(folder.path()).filePath("slumbrix.socket"));
+    ASSERT_TRUE(socket.exists());
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(socket.permissions() & others, QFileDevice::Permissions()) << "the socket lets others in";
+}
+
+TEST(SingleInstanceTest, WithoutAPrivateFolderEveryStartRunsAndSaysSo) {
+    QTemporaryDir cwd;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    testing::internal::CaptureStderr();
+    SingleInstance first{QString()};
+    SingleInstance second{QString()};
+    const bool firstRuns = first.claim();
+    const bool secondRuns = second.claim();
+    const std::string said = testing::internal::GetCapturedStderr();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(firstRuns);
+    EXPECT_TRUE(secondRuns);
+    EXPECT_THAT(said, ::testing::HasSubstr("no private runtime folder"));
+    EXPECT_TRUE(QDir(cwd.path()).isEmpty()) << "a lock or socket landed in the working folder";
+}
+
 TEST(SingleInstanceTest, ALockLeftByADeadProcessDoesNotCount) {
     QTemporaryDir folder;
     QFile stale(QDir(folder.path()).filePath("slumbrix.lock"));

@@ -107,4 +107,14 @@ TEST_F(QtTrayTest, AClickOnTheIconCallsTheActivationHandler) {
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(QtTrayTest, WithoutASystemTrayShowingSaysSoOnce) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "the test display has no tray";
+    testing::internal::CaptureStderr();
+    tray.show();
+    tray.show();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(said, ::testing::HasSubstr("slumbrix: no system tray"));
+    EXPECT_EQ(said.find("no system tray"), said.rfind("no system tray")) << said;
+}
+
 }  // namespace

@@ -27,6 +27,8 @@
 #include "platform/framework/RadioButton.h"
 #include "platform/framework/TextField.h"
 #include "platform/framework/WindowInstance.h"
+#include "platform/host/qt/UserEvent.h"
+#include "tests/host/fixtures/DesktopTitle.h"
 #include "tests/host/qt/QtHostTest.h"
 
 using ::testing::ElementsAre;
@@ -46,6 +48,7 @@ class SampleWindow : public Window {
 public:
     static constexpr const char* kClassFullName = "SampleWindow.SampleWindow";
     static inline bool visibleWhenBuilt = true;
+    static inline std::string titleWhenBuilt = "Sample ";
     std::string classFullName() const override { return kClassFullName; }
 
     GroupBox* box = nullptr;
@@ -61,7 +64,7 @@ public:
     RadioButton* corner(int i) const { return findControl<RadioButton>("corner", i); }
 
     void Layout() override {
-        setTitle("Sample ");
+        setTitle(titleWhenBuilt);
         setWidth(250);
         setHeight(300);
         setResizeable(false);
@@ -138,6 +141,7 @@ protected:
     QtWindowViewTest() {
         eventLog = &events;
         SampleWindow::visibleWhenBuilt = true;
+        SampleWindow::titleWhenBuilt = "Sample ";
     }
     ~QtWindowViewTest() override { eventLog = nullptr; }
 
@@ -190,6 +194,17 @@ TEST_F(QtWindowViewTest, TheWindowHasTheLayoutsSizeTitleAndFrame) {
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(QtWindowViewTest, AnEmptyTitleStaysEmptyOnTheDesktop) {
+    SampleWindow::titleWhenBuilt = "";
+    SampleWindow* w = shownWindow();
+    QWidget* top = widgetOf(*w);
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()).empty(); })) << desktopTitle(top->winId());
+    w->setTitle("Sample ");
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()) == "Sample "; })) << desktopTitle(top->winId());
+    w->setTitle("");
+    EXPECT_TRUE(waitUntil([&] { return desktopTitle(top->winId()).empty(); })) << desktopTitle(top->winId());
 }
 
 TEST_F(QtWindowViewTest, CaptionsTextsSizesAndHelpTagsComeFromTheModel) {
@@ -360,6 +375,14 @@ TEST_F(QtWindowViewTest, TheCloseBoxAsksTheWindow) {
     EXPECT_EQ(app.findWindow(SampleWindow::kClassFullName), nullptr);
     flushDeletes();
     EXPECT_TRUE(guard.isNull()) << "the widget goes with its window";
+}
+
+TEST_F(QtWindowViewTest, AWindowClosedWhileActiveHearsNoDeactivate) {
+    SampleWindow* w = shownWindow();
+    ASSERT_TRUE(w->isActive());
+    userEvent([&] { w->Close(); });
+    flushDeletes();
+    EXPECT_THAT(events, ::testing::IsEmpty()) << "its widget's hiding is no user's deactivation";
 }
 
 TEST_F(QtWindowViewTest, ActivationFollowsTheDesktop) {

@@ -1,0 +1,54 @@
+#include "platform/host/qt/QuitSignals.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <iterator>
+
+#include <QSocketNotifier>
+
+#include "platform/host/qt/UserEvent.h"
+
+namespace {
+
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+struct sigaction previousActions[std::size(kQuitSignals)];
+int wakeSockets[2] = {-1, -1};  // the handler writes to [1], the loop reads [0]
+
+void onQuitSignal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    // Non-blocking: with the socket full, a quit is pending already.
+    [[maybe_unused]] const ssize_t written = ::write(wakeSockets[1], &byte, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+QuitSignals::QuitSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeSockets) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(wakeSockets[0], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [] {
+        char bytes[64];
+        while (::read(wakeSockets[0], bytes, sizeof bytes) > 0) {
+        }
+        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
+    });
+    struct sigaction action = {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &previousActions[i]);
+}
+
+QuitSignals::~QuitSignals() {
+    if (!notifier_) return;
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previousActions[i], nullptr);
+    notifier_.reset();
+    for (int& socket : wakeSockets) {
+        ::close(socket);
+        socket = -1;
+    }
+}
