@@ -4,6 +4,9 @@ A `Desktop` starts, in a temporary folder: Xvfb on a free display (-noreset)
 with openbox (and trayer where a tray is asked for), a private system bus with
 python3-dbusmock's logind template on it, a private session bus, and then the
 slumbrix binary with HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside the folder.
+Windows of other applications come from the test-window helper (`start_client`).
+Menus are read from screenshots (`Picture`): their rows of text, and the pixel
+rows in which two openings differ.
 Every process it starts runs in a process group of its own and gets SIGKILL
 from the kernel if this harness dies; `close()` ends them all in reverse order
 of starting, whatever happened before.
