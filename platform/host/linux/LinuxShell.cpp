@@ -5,11 +5,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <cstdlib>
 
 #include "platform/host/linux/ChildProcess.h"
 #include "platform/host/linux/IdleInhibitor.h"
 #include "platform/host/linux/Logind.h"
+#include "platform/host/linux/SessionLockWatch.h"
 
 namespace {
 const std::string kSleepNow = "/usr/bin/pmset sleepnow";
@@ -42,6 +44,27 @@ bool logindAbsent(const QDBusMessage& reply)
 {
     return failed(reply) && logind::absent(QDBusError(reply));
 }
+
+QString objectPath(const QDBusMessage& reply)
+{
+    return reply.arguments().value(0).value<QDBusObjectPath>().path();
+}
+
+// The object of the session with this id; empty when logind knows none.
+QString sessionObject(const QString& id)
+{
+    if (id.isEmpty())
+        return {};
+    const QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("GetSession"), {id});
+    return failed(reply) ? QString() : objectPath(reply);
+}
+
+QVariant property(const QString& path, const QString& name)
+{
+    const QDBusMessage reply = callLogind(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                          QStringLiteral("Get"), {logind::kSession, name});
+    return failed(reply) ? QVariant() : reply.arguments().value(0).value<QDBusVariant>().variant();
+}
 }  // namespace
 
 LinuxShell::LinuxShell() : LinuxShell(Fallbacks{}) {}
@@ -49,6 +72,12 @@ LinuxShell::LinuxShell() : LinuxShell(Fallbacks{}) {}
 LinuxShell::LinuxShell(Fallbacks fallbacks)
     : fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>())
 {
+}
+
+void LinuxShell::setWaitHold(std::function<void()> hold, std::function<void()> release)
+{
+    hold_ = std::move(hold);
+    release_ = std::move(release);
 }
 
 void LinuxShell::runToEnd(const std::string& commandLine)
@@ -98,16 +127,39 @@ void LinuxShell::lockSession()
         runChildToEnd(fallbacks_.lock);
         return;
     }
+    QString session;  // the object of the session asked to lock
     if (!failed(reply)) {
-        const QString session = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        session = objectPath(reply);
         reply = callLogind(session, logind::kSession, QStringLiteral("Lock"));
     }
     const char* sessionId = std::getenv("XDG_SESSION_ID");
-    if (failed(reply) && sessionId && *sessionId)
+    if (failed(reply) && sessionId && *sessionId) {
         reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("LockSession"),
                            {QString::fromLocal8Bit(sessionId)});
-    if (failed(reply))
+        session = sessionObject(QString::fromLocal8Bit(sessionId));
+    }
+    if (failed(reply)) {
         reply = callLogind(kAutoSession, logind::kSession, QStringLiteral("Lock"));
-    if (failed(reply))
+        // logind's signals name the session itself, never its "auto" alias.
+        session = sessionObject(property(kAutoSession, QStringLiteral("Id")).toString());
+        if (session.isEmpty())
+            session = kAutoSession;
+    }
+    if (failed(reply)) {
         lockNotice_.say("logind did not lock this session: " + reply.errorMessage().toStdString());
+        return;
+    }
+    waitUntilLocked(session);
+}
+
+void LinuxShell::waitUntilLocked(const QString& session)
+{
+    SessionLockWatch watch(session);
+    if (watch.locked())
+        return;
+    if (hold_)
+        hold_();
+    watch.waitUntilLocked(kLockWait);
+    if (release_)
+        release_();
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QString>
 
 #include "platform/host/linux/Notice.h"
 #include "platform/services/Shell.h"
@@ -16,8 +20,11 @@
 //   other (never LockSessions): Session.Lock on the session of our pid
 //   (GetSessionByPID), else Manager.LockSession($XDG_SESSION_ID), else Lock on
 //   /org/freedesktop/login1/session/auto, logind's name for the caller's
-//   session or else the user's display session. Without logind the lock
-//   command (loginctl lock-session) runs instead.
+//   session or else the user's display session. The line ends once the
+//   session reports itself locked (its LockedHint, set by the screen locker
+//   when the screen is covered), or after kLockWait when no locker answers,
+//   so that a sleep run next never shows the desktop on wake. Without logind
+//   the lock command (loginctl lock-session) runs instead.
 // - "/usr/bin/pmset noidle" in the background: an IdleInhibitor.
 // Any other line runs under /bin/sh, in the background as a BackgroundChild.
 class LinuxShell : public ShellService {
@@ -28,8 +35,16 @@ public:
         std::vector<std::string> lock{"loginctl", "lock-session"};
     };
 
+    // How long a lock waits for the screen locker.
+    static constexpr std::chrono::milliseconds kLockWait{2000};
+
     LinuxShell();
     explicit LinuxShell(Fallbacks fallbacks);
+
+    // Brackets each wait for the screen locker. The windows keep painting
+    // meanwhile; the host uses these to hold back the program's own events,
+    // which expect the line to have run to its end before they come.
+    void setWaitHold(std::function<void()> hold, std::function<void()> release);
 
     void runToEnd(const std::string& commandLine) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
@@ -37,9 +52,12 @@ public:
 private:
     void suspend();
     void lockSession();
+    void waitUntilLocked(const QString& session);
 
     Fallbacks fallbacks_;
     OnceNotice suspendNotice_;
     OnceNotice lockNotice_;
     std::shared_ptr<OnceNotice> inhibitNotice_;
+    std::function<void()> hold_;
+    std::function<void()> release_;
 };

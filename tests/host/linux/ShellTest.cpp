@@ -5,6 +5,8 @@
 
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <cstdlib>
 
 #include "platform/host/linux/LinuxShell.h"
@@ -61,16 +63,14 @@ INSTANTIATE_TEST_SUITE_P(SleepLines, SleepLineTest, testing::Values(kSleepNow, k
 
 // --- lock ---
 
-struct LockCase {
-    const char* name;
-    bool sessionForOurPid;     // logind knows the session of our process
-    const char* sessionId;     // $XDG_SESSION_ID, or none
-    QString lockedPath;        // the session object whose Lock is called, if any
-    QVariantList lockSession;  // the argument of Manager.LockSession, if called
-};
-void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
 
-class LockTest : public ShellTest, public testing::WithParamInterface<LockCase> {
+QString sessionPath(const QString& id)
+{
+    return QStringLiteral("/org/freedesktop/login1/session/") + id;
+}
+
+class LockFixture : public ShellTest {
 protected:
     void TearDown() override { unsetenv("XDG_SESSION_ID"); }
     void addSession(const QString& id)
@@ -78,38 +78,120 @@ protected:
         logind().call(kManagerPath, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddSession"),
                       {id, QStringLiteral("seat0"), uint(1000), QStringLiteral("user"), true});
     }
-};
-
-TEST_P(LockTest, LocksOnlyTheProgramsOwnSession)
-{
-    const LockCase& c = GetParam();
-    addSession(QStringLiteral("c5"));
-    addSession(QStringLiteral("auto"));
-    if (c.sessionForOurPid)
+    void addSessionForOurPid(const QString& id)
+    {
+        addSession(id);
         logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("GetSessionByPID"),
                            QStringLiteral("u"), QStringLiteral("o"),
-                           QStringLiteral("ret = dbus.ObjectPath('/org/freedesktop/login1/session/c5')"));
+                           QStringLiteral("ret = dbus.ObjectPath('%1')").arg(sessionPath(id)));
+    }
+    // What a screen locker does once the screen is covered.
+    void reportLocked(const QString& id)
+    {
+        logind().updateProperties(kSessionInterface, {{QStringLiteral("LockedHint"), true}}, sessionPath(id));
+    }
+    // Runs the lock line; how long it took, in milliseconds.
+    qint64 lock()
+    {
+        QElapsedTimer took;
+        took.start();
+        shell.runToEnd(kLockScreen);
+        return took.elapsed();
+    }
+};
+
+struct LockCase {
+    const char* name;
+    bool sessionForOurPid;     // logind knows the session of our process
+    const char* sessionId;     // $XDG_SESSION_ID, or none
+    QString lockedPath;        // the session object whose Lock is called, if any
+    QVariantList lockSession;  // the argument of Manager.LockSession, if called
+    QString ownSession;        // the session logind takes for ours
+};
+void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
+
+class LockTest : public LockFixture, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockTest, LocksOnlyTheProgramsOwnSessionAndWatchesIt)
+{
+    const LockCase& c = GetParam();
+    addSession(QStringLiteral("c7"));
+    addSession(QStringLiteral("auto"));
+    if (c.sessionForOurPid)
+        addSessionForOurPid(QStringLiteral("c5"));
+    else
+        addSession(QStringLiteral("c5"));
     if (c.sessionId)
         setenv("XDG_SESSION_ID", c.sessionId, 1);
+    // Only our own session is locked already, so only a watch on it ends at once.
+    reportLocked(c.ownSession);
 
-    shell.runToEnd(kLockScreen);
+    const qint64 took = lock();
 
-    for (const QString& session : {QStringLiteral("c5"), QStringLiteral("auto")}) {
-        const QString path = QStringLiteral("/org/freedesktop/login1/session/") + session;
+    for (const QString& session : {QStringLiteral("c5"), QStringLiteral("c7"), QStringLiteral("auto")}) {
+        const QString path = sessionPath(session);
         EXPECT_EQ(logind().methodCalls("Lock", path).size(), path == c.lockedPath ? 1 : 0) << path.toStdString();
     }
     EXPECT_EQ(logind().methodCalls("LockSession"),
               c.lockSession.isEmpty() ? QList<QVariantList>{} : QList<QVariantList>{c.lockSession});
     EXPECT_TRUE(logind().methodCalls("LockSessions").isEmpty());
     EXPECT_EQ(scratch.read("fallbacks"), "");
+    EXPECT_LT(took, LinuxShell::kLockWait.count() / 2) << "waited for a session other than the one locked";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sessions, LockTest,
-    testing::Values(LockCase{"SessionOfOurPid", true, "c7", "/org/freedesktop/login1/session/c5", {}},
-                    LockCase{"SessionIdFromEnvironment", false, "c7", {}, {QStringLiteral("c7")}},
-                    LockCase{"CallersSessionByLogindsAutoName", false, nullptr,
-                             "/org/freedesktop/login1/session/auto", {}}),
+    testing::Values(LockCase{"SessionOfOurPid", true, "c7", sessionPath("c5"), {}, "c5"},
+                    LockCase{"SessionIdFromEnvironment", false, "c7", {}, {QStringLiteral("c7")}, "c7"},
+                    LockCase{"CallersSessionByLogindsAutoName", false, nullptr, sessionPath("auto"), {}, "auto"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The lock line ends once the session reports itself locked, and at the
+// latest after kLockWait; the host's events are held meanwhile.
+struct LockWaitCase {
+    const char* name;
+    bool lockedBefore;
+    int lockerAnswersAfterMs;  // when the stand-in locker reports the lock; -1: no locker
+    qint64 atLeastMs, atMostMs;
+    int holds;  // waits bracketed by the hold
+};
+void PrintTo(const LockWaitCase& c, std::ostream* out) { *out << c.name; }
+
+class LockWaitTest : public LockFixture, public testing::WithParamInterface<LockWaitCase> {};
+
+TEST_P(LockWaitTest, EndsWhenTheSessionIsLockedOrAfterTheBoundedWait)
+{
+    const LockWaitCase& c = GetParam();
+    addSessionForOurPid(QStringLiteral("c5"));
+    if (c.lockedBefore)
+        reportLocked(QStringLiteral("c5"));
+    int holds = 0, releases = 0;
+    bool heldWhenLocked = false;
+    shell.setWaitHold([&] { ++holds; }, [&] { ++releases; });
+    if (c.lockerAnswersAfterMs >= 0)
+        QTimer::singleShot(c.lockerAnswersAfterMs, [&] {
+            heldWhenLocked = holds > releases;
+            reportLocked(QStringLiteral("c5"));
+        });
+
+    const qint64 took = lock();
+
+    EXPECT_EQ(logind().methodCalls("Lock", sessionPath(QStringLiteral("c5"))).size(), 1);
+    EXPECT_GE(took, c.atLeastMs);
+    EXPECT_LE(took, c.atMostMs);
+    EXPECT_EQ(holds, c.holds);
+    EXPECT_EQ(releases, c.holds);
+    if (c.lockerAnswersAfterMs >= 0) {
+        EXPECT_TRUE(heldWhenLocked) << "the locker answered while the program's events were not held";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lockers, LockWaitTest,
+    testing::Values(LockWaitCase{"LockerAnswersLater", false, 300, 300, 1500, 1},
+                    LockWaitCase{"NoLocker", false, -1, LinuxShell::kLockWait.count() - 50,
+                                 LinuxShell::kLockWait.count() + 1000, 1},
+                    LockWaitCase{"AlreadyLocked", true, -1, 0, 300, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- without logind ---

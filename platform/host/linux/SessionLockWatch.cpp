@@ -1,0 +1,61 @@
+#include "platform/host/linux/SessionLockWatch.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "platform/host/linux/Logind.h"
+
+namespace {
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kLockedHint = QStringLiteral("LockedHint");
+}  // namespace
+
+SessionLockWatch::SessionLockWatch(const QString& session) : session_(session)
+{
+    QDBusConnection::systemBus().connect(logind::kService, session_, kProperties,
+                                         QStringLiteral("PropertiesChanged"), this,
+                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    read();
+}
+
+bool SessionLockWatch::waitUntilLocked(std::chrono::milliseconds limit)
+{
+    if (locked_)
+        return true;
+    QEventLoop loop;
+    QTimer::singleShot(limit, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    connect(this, &SessionLockWatch::becameLocked, &loop, &QEventLoop::quit);
+    // The windows keep painting; a click or key waits for the command's end.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return locked_;
+}
+
+void SessionLockWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
+                                         const QStringList& invalidated)
+{
+    if (interface != logind::kSession)
+        return;
+    if (changed.contains(kLockedHint))
+        set(changed.value(kLockedHint).toBool());
+    else if (invalidated.contains(kLockedHint))
+        read();
+}
+
+void SessionLockWatch::read()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(logind::kService, session_, kProperties, QStringLiteral("Get"));
+    get.setArguments({logind::kSession, kLockedHint});
+    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        set(reply.arguments().value(0).value<QDBusVariant>().variant().toBool());
+}
+
+void SessionLockWatch::set(bool locked)
+{
+    const bool became = locked && !locked_;
+    locked_ = locked;
+    if (became)
+        emit becameLocked();
+}
