@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
     QtEventLoop loop;
+    system.setCommandWaitHold([&loop] { loop.hold(); }, [&loop] { loop.release(); });
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);
     instance.setShowHandler(showMainWindow);

@@ -22,3 +22,8 @@ LinuxServices::LinuxServices()
 }
 
 LinuxServices::~LinuxServices() = default;
+
+void LinuxServices::setCommandWaitHold(std::function<void()> hold, std::function<void()> release)
+{
+    static_cast<LinuxShell&>(*shell_).setWaitHold(std::move(hold), std::move(release));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class ClockService;
@@ -32,6 +33,10 @@ public:
     ProcessService& processes() { return *processes_; }
     WakeService& wake() { return *wake_; }
     VersionService& version() { return *version_; }
+
+    // Brackets each wait of a command for the system (the shell's lock waits
+    // for the screen locker), so the host can hold back the program's events.
+    void setCommandWaitHold(std::function<void()> hold, std::function<void()> release);
 
 private:
     std::unique_ptr<XConnection> x_;  // first: it outlives the services using it

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <utility>
 
 #include "platform/framework/Application.h"
 #include "platform/framework/Window.h"
@@ -38,6 +39,10 @@ void QtEventLoop::cancel(TimerId id) {
 }
 
 void QtEventLoop::fire(TimerId id) {
+    if (held_ > 0) {
+        deferred_.push_back(id);
+        return;
+    }
     auto it = timers_.find(id);
     if (it == timers_.end()) return;
     std::function<void()> call = std::move(it->second.fire);
@@ -45,6 +50,16 @@ void QtEventLoop::fire(TimerId id) {
     timers_.erase(it);
     Application::EventScope scope;
     call();
+}
+
+void QtEventLoop::hold() { ++held_; }
+
+void QtEventLoop::release() {
+    if (held_ == 0 || --held_ > 0) return;
+    for (TimerId id : std::exchange(deferred_, {})) {
+        auto it = timers_.find(id);
+        if (it != timers_.end()) it->second.timer->start(0);  // cancelled meanwhile: nothing
+    }
 }
 
 void QtEventLoop::run() {

@@ -31,6 +31,13 @@ public:
     // Scheduled calls that have not fired yet.
     std::size_t pending() const { return timers_.size(); }
 
+    // While held (hold() more often than release()), scheduled calls that
+    // come due wait; once released, they run in order, each as an event of
+    // its own after the one that released them. A command that runs to its
+    // end while the windows keep painting holds them.
+    void hold();
+    void release();
+
 private:
     void fire(TimerId id);
 
@@ -41,6 +48,8 @@ private:
     std::map<TimerId, Scheduled> timers_;
     TimerId nextId_ = 1;
     bool quitting_ = false;
+    int held_ = 0;
+    std::vector<TimerId> deferred_;
     // The loops running now: run()'s and the nested modal ones.
     std::vector<QPointer<QEventLoop>> loops_;
 };

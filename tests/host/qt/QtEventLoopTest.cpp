@@ -130,4 +130,25 @@ TEST_F(QtEventLoopTest, QuitEndsAModalLoopToo) {
     EXPECT_TRUE(dialog->isOpen());
 }
 
+TEST_F(QtEventLoopTest, HeldCallsWaitAndRunInOrderAfterTheLastRelease) {
+    std::vector<std::string> fired;
+    loop.hold();
+    loop.hold();
+    loop.schedule(0, [&] { fired.push_back("first"); });
+    loop.schedule(10, [&] { fired.push_back("second"); });
+    const EventLoop::TimerId cancelled = loop.schedule(5, [&] { fired.push_back("cancelled"); });
+    EXPECT_FALSE(waitUntil([&] { return !fired.empty(); }, 100)) << "a call ran while held";
+    loop.cancel(cancelled);
+
+    loop.release();
+    EXPECT_FALSE(waitUntil([&] { return !fired.empty(); }, 50)) << "a call ran while still held once";
+    loop.release();
+    EXPECT_TRUE(fired.empty()) << "a held call ran inside release()";
+
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 2; }));
+    EXPECT_FALSE(waitUntil([&] { return fired.size() > 2; }, 50));
+    EXPECT_THAT(fired, ElementsAre("first", "second"));
+    EXPECT_EQ(loop.pending(), 0u);
+}
+
 }  // namespace
