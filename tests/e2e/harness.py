@@ -334,6 +334,18 @@ class Desktop:
     def kill_slumbrix(self):
         self.stop(self.slumbrix, sig=signal.SIGKILL)
 
+    def start_locker(self, delay):
+        """Starts a stand-in screen locker for the program's session: it reports
+        the session locked `delay` seconds after each lock request."""
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stand_in_locker.py")
+        locker = self.start("locker", ["/usr/bin/python3", script, self.env["DBUS_SYSTEM_BUS_ADDRESS"],
+                                       SESSION_PATH, str(delay)], stdout=subprocess.PIPE)
+        ready = locker.stdout.readline().decode().strip()
+        locker.stdout.close()
+        if ready != "ready":
+            raise RuntimeError("the stand-in locker did not start; see " + self.logdir)
+        return locker
+
     def start_client(self, helper, wm_class):
         """Maps a window of another application, named `wm_class` by its
         WM_CLASS, with the test-window helper; returns the window's id once the

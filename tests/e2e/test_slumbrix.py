@@ -133,6 +133,8 @@ class HotCornerTest(SlumbrixTestCase):
         for lock in (False, True):
             with self.subTest(lock_desktop=lock):
                 d = self.start(settings={"screenLockActive": "true"} if lock else None)
+                if lock:
+                    d.start_locker(0.3)
                 moved = d.move_pointer(*SLEEP_CORNER)
                 suspended = self.wait_for_call("Suspend", 6)
                 self.assertGreaterEqual(suspended - moved, 1.45, "Suspend came before the 1.5 s delay")
@@ -144,6 +146,9 @@ class HotCornerTest(SlumbrixTestCase):
                     self.assertEqual(len(d.logind.lock_calls()), 1, d.logind.events())
                     lock_time = d.logind.first_time("LockSession") or d.logind.first_time("Lock")
                     self.assertLessEqual(lock_time, suspended, "the desktop was locked after Suspend")
+                    locked = d.logind.first_time("SetLockedHint")
+                    self.assertIsNotNone(locked, "the stand-in locker did not answer")
+                    self.assertLessEqual(locked, suspended, "Suspend came before the session was locked")
                     for args in d.logind.calls("LockSession"):
                         self.assertEqual(args, [SESSION_ID])
                 else:
@@ -179,14 +184,39 @@ class HotCornerTest(SlumbrixTestCase):
         d.move_pointer(*AWAY)
         self.assert_idle_grows("after the pointer left the never-sleep corner")
 
-    def test_sleep_now_shortcut_suspends_at_once(self):
-        d = self.start(settings={"screenLockActive": "true"})
-        pressed = time.time()
-        d.key("ctrl+0")
-        suspended = self.wait_for_call("Suspend", 3, after=pressed)
-        self.assertLess(suspended - pressed, 1.5)
-        self.assertEqual(len(d.logind.lock_calls()), 1)
-        self.assertEqual(d.logind.calls("Suspend"), [[False]])
+
+class SleepNowTest(SlumbrixTestCase):
+
+    def test_sleep_now_suspends_once_the_desktop_is_locked(self):
+        # (Lock Desktop, the stand-in locker's delay or None for no locker)
+        for lock, locker in ((True, 0.3), (True, None), (False, None)):
+            with self.subTest(lock_desktop=lock, locker=locker):
+                d = self.start(settings={"screenLockActive": "true" if lock else "false"})
+                if locker is not None:
+                    d.start_locker(locker)
+                pressed = time.time()
+                d.key("ctrl+0")
+                suspended = self.wait_for_call("Suspend", 6, after=pressed)
+                time.sleep(0.5)
+                self.assertEqual(d.logind.calls("Suspend"), [[False]])
+                # The mock's log times the calls to the millisecond (its call
+                # list only to the second).
+                requested = d.logind.first_time("Lock", after=pressed)
+                reported = d.logind.first_time("SetLockedHint", after=pressed)
+                if not lock:
+                    self.assertEqual(d.logind.lock_calls(), [])
+                    self.assertLess(suspended - pressed, 1.5, "Suspend came late without Lock Desktop")
+                    continue
+                self.assertEqual(len(d.logind.session_calls("Lock")), 1, d.logind.events())
+                if locker is not None:
+                    self.assertEqual(d.logind.session_calls("SetLockedHint"), [[True]], "the locker did not answer")
+                    self.assertGreaterEqual(suspended, reported, "Suspend came before the session was locked")
+                    self.assertLess(suspended - requested, 1.5, "Suspend came long after the session was locked")
+                else:
+                    self.assertIsNone(reported)
+                    self.assertGreaterEqual(suspended - requested, 1.9, "Suspend came before the 2 s wait")
+                    self.assertLessEqual(suspended - requested, 3.0, "Suspend came long after the 2 s wait")
+                d.assert_running()
 
 
 class KeepAwakeTest(SlumbrixTestCase):
