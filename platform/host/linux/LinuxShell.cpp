@@ -5,7 +5,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <cstdlib>
 
 #include "platform/host/linux/ChildProcess.h"
@@ -57,13 +56,6 @@ QString sessionObject(const QString& id)
         return {};
     const QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("GetSession"), {id});
     return failed(reply) ? QString() : objectPath(reply);
-}
-
-QVariant property(const QString& path, const QString& name)
-{
-    const QDBusMessage reply = callLogind(path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                          QStringLiteral("Get"), {logind::kSession, name});
-    return failed(reply) ? QVariant() : reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 }  // namespace
 
@@ -141,7 +133,7 @@ void LinuxShell::lockSession()
     if (failed(reply)) {
         reply = callLogind(kAutoSession, logind::kSession, QStringLiteral("Lock"));
         // logind's signals name the session itself, never its "auto" alias.
-        session = sessionObject(property(kAutoSession, QStringLiteral("Id")).toString());
+        session = sessionObject(logind::sessionProperty(kAutoSession, QStringLiteral("Id")).toString());
         if (session.isEmpty())
             session = kAutoSession;
     }

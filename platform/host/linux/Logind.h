@@ -3,7 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QString>
+#include <QVariant>
 
 // systemd-logind on the system bus, as the services address it.
 namespace logind {
@@ -31,5 +34,18 @@ inline bool present()
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kService).value();
+}
+
+// A property of the session object at `session`, waited for; invalid when
+// it cannot be read.
+inline QVariant sessionProperty(const QString& session, const QString& name)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, session, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get.setArguments({kSession, name});
+    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
 }
 }  // namespace logind

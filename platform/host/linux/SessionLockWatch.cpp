@@ -1,20 +1,18 @@
 #include "platform/host/linux/SessionLockWatch.h"
 
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QEventLoop>
 #include <QTimer>
 
 #include "platform/host/linux/Logind.h"
 
 namespace {
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kLockedHint = QStringLiteral("LockedHint");
 }  // namespace
 
 SessionLockWatch::SessionLockWatch(const QString& session) : session_(session)
 {
-    QDBusConnection::systemBus().connect(logind::kService, session_, kProperties,
+    QDBusConnection::systemBus().connect(logind::kService, session_,
+                                         QStringLiteral("org.freedesktop.DBus.Properties"),
                                          QStringLiteral("PropertiesChanged"), this,
                                          SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     read();
@@ -45,11 +43,9 @@ void SessionLockWatch::propertiesChanged(const QString& interface, const QVarian
 
 void SessionLockWatch::read()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(logind::kService, session_, kProperties, QStringLiteral("Get"));
-    get.setArguments({logind::kSession, kLockedHint});
-    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        set(reply.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    const QVariant hint = logind::sessionProperty(session_, kLockedHint);
+    if (hint.isValid())
+        set(hint.toBool());
 }
 
 void SessionLockWatch::set(bool locked)
