@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));
     QGuiApplication::setDesktopFileName(QStringLiteral("slumbrix"));
 
-    SingleInstance instance(SingleInstance::defaultFolder());
+    SingleInstance instance;
     if (!instance.claim()) return 0;  // the running one shows its window
 
     LinuxServices system;

@@ -44,16 +44,17 @@ namespace {
 // The layouts are pixel layouts in which one point of text is one pixel, so
 // text sizes are pixel sizes; 0 is the desktop's standard size. The size is
 // always set on the widget itself, so a control never takes a group box's size.
-QFont fontFor(const Control& control) {
+QFont fontFor(const ControlWidget::FontKey& key) {
     QFont font = QApplication::font();
-    if (control.TextFont() != "System" && !control.TextFont().empty())
-        font.setFamily(QString::fromStdString(control.TextFont()));
-    if (control.TextSize() > 0)
-        font.setPixelSize(control.TextSize());
+    if (key.family != "System" && !key.family.empty()) font.setFamily(QString::fromStdString(key.family));
+    if (key.size > 0)
+        font.setPixelSize(key.size);
     else if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF());
     else
         font.setPixelSize(font.pixelSize());
+    if (key.underline) font.setUnderline(true);
+    if (key.bold) font.setBold(true);
     return font;
 }
 
@@ -83,20 +84,25 @@ protected:
 
 class LabelWidget : public Shown<QLabel, Label> {
 public:
-    using Shown::Shown;
+    LabelWidget(Label& control, QWidget* parent) : Shown(control, parent) { setTextFormat(Qt::PlainText); }
 
 protected:
+    FontKey fontKey() const override {
+        FontKey key = ControlWidget::fontKey();
+        key.underline = model()->Underline();
+        key.bold = model()->Bold();
+        return key;
+    }
     void renderOwn() override {
         const Label& label = *model();
-        setTextFormat(Qt::PlainText);
-        setText(QString::fromStdString(label.Text()));
-        QFont f = font();
-        f.setUnderline(label.Underline());
-        f.setBold(label.Bold());
-        setFont(f);
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, QColor::fromRgb(label.TextColor()));
-        setPalette(p);
+        const QString text = QString::fromStdString(label.Text());
+        if (text != this->text()) setText(text);
+        if (label.TextColor() != color_) {
+            color_ = label.TextColor();
+            QPalette p = palette();
+            p.setColor(QPalette::WindowText, QColor::fromRgb(*color_));
+            setPalette(p);
+        }
         Qt::Alignment horizontal = Qt::AlignLeft;
         if (label.TextAlign() == Label::Align::Center) horizontal = Qt::AlignHCenter;
         if (label.TextAlign() == Label::Align::Right) horizontal = Qt::AlignRight;
@@ -110,6 +116,9 @@ protected:
         QLabel::leaveEvent(event);
         act([](Label& l) { l.mouseExit(); });
     }
+
+private:
+    std::optional<unsigned> color_;
 };
 
 // Check boxes and radio buttons never change their own state: the model
@@ -166,7 +175,11 @@ public:
     using Shown::Shown;
 
 protected:
-    void renderOwn() override { update(); }
+    void renderOwn() override {
+        if (model()->Backdrop() == shownBackdrop_) return;
+        shownBackdrop_ = model()->Backdrop();
+        update();
+    }
     void paintEvent(QPaintEvent*) override {
         const Canvas* canvas = model();
         if (!canvas || !canvas->Backdrop()) return;
@@ -185,6 +198,7 @@ protected:
     }
 
 private:
+    std::shared_ptr<Picture> shownBackdrop_;
     QString loadedPath_;
     QImage loaded_;
 };
@@ -440,20 +454,30 @@ ControlWidget* make(Control& control, QWidget* parent) {
 
 }  // namespace
 
+ControlWidget::FontKey ControlWidget::fontKey() const { return {control_->TextFont(), control_->TextSize()}; }
+
 void ControlWidget::render() {
     if (!control_) return;
     const Control& c = *control_;
     QWidget* w = widget();
     const Control* container = c.Parent();
-    const int left = c.Left() - (container ? container->Left() : 0);
-    const int top = c.Top() - (container ? container->Top() : 0);
-    w->setObjectName(controlObjectName(c));
-    w->setGeometry(left, top, c.Width(), c.Height());
-    w->setEnabled(c.Enabled());
-    w->setToolTip(toolTipFor(c.HelpTag()));
-    w->setFont(fontFor(c));
+    const Applied now{QRect(c.Left() - (container ? container->Left() : 0), c.Top() - (container ? container->Top() : 0),
+                            c.Width(), c.Height()),
+                      c.Enabled(), c.Visible(), c.HelpTag(), fontKey()};
+    const bool first = !applied_;
+    if (first) w->setObjectName(controlObjectName(c));
+    if (first || now.geometry != applied_->geometry) {
+        // A fixed size: the layout places every control itself, so a widget
+        // whose content changes asks its parent for no new layout.
+        w->move(now.geometry.topLeft());
+        w->setFixedSize(now.geometry.size());
+    }
+    if (first || now.enabled != applied_->enabled) w->setEnabled(now.enabled);
+    if (first || now.helpTag != applied_->helpTag) w->setToolTip(toolTipFor(now.helpTag));
+    if (first || now.font != applied_->font) w->setFont(fontFor(now.font));
     renderOwn();
-    w->setVisible(c.Visible());
+    if (first || now.visible != applied_->visible) w->setVisible(now.visible);
+    applied_ = now;
 }
 
 ControlWidget* makeControlWidget(Control& control, QWidget* parent) {

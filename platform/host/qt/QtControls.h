@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
+#include <optional>
+#include <string>
 
 class Control;
 class QWidget;
@@ -17,14 +20,38 @@ public:
 
     virtual QWidget* widget() = 0;
     // Shows what every control has (place, size, state, help tag, font), then
-    // what its kind has.
+    // what its kind has. Only what differs from what the widget already shows
+    // is set: the status line changes twice a second while the window is up,
+    // and a new text should cost a new text and one repaint of that label.
     void render();
     // The model is going away: from now on the widget hands nothing on.
     void detach() { control_ = nullptr; }
 
+    // What a control's font is made of; labels add underline and bold.
+    struct FontKey {
+        std::string family;
+        int size = 0;
+        bool underline = false;
+        bool bold = false;
+        bool operator==(const FontKey&) const = default;
+    };
+
 protected:
     virtual void renderOwn() = 0;
+    virtual FontKey fontKey() const;
     Control* control_;
+
+private:
+    // The model's values the widget shows now; empty before the first render.
+    struct Applied {
+        QRect geometry;
+        bool enabled = true;
+        bool visible = true;
+        std::string helpTag;
+        FontKey font;
+        bool operator==(const Applied&) const = default;
+    };
+    std::optional<Applied> applied_;
 };
 
 // A widget for the control inside `parent` (the window's content or the

@@ -23,6 +23,7 @@
 #include "platform/host/qt/QtControls.h"
 #include "platform/host/qt/QtMenus.h"
 #include "platform/host/qt/UserEvent.h"
+#include "platform/host/qt/X11Frame.h"
 #include "platform/host/qt/X11Title.h"
 
 namespace {
@@ -47,6 +48,16 @@ private:
     Window*& window_;
 };
 
+// The frame's buttons and functions: the window's own. A modal dialog keeps
+// its size and cannot be minimised, which would hide the one window the user
+// may use while it is up.
+FrameButtons buttonsFor(const Window& window) {
+    const bool modal = window.FrameKind() == Window::Frame::MovableModal ||
+                       window.FrameKind() == Window::Frame::ModalDialog;
+    const bool resize = window.Resizeable() && !modal;
+    return {window.CloseButton(), window.MinimizeButton() && !modal, window.MaximizeButton() && resize, resize};
+}
+
 Qt::WindowFlags flagsFor(const Window& window) {
     Qt::WindowFlags flags;
     switch (window.FrameKind()) {
@@ -56,10 +67,11 @@ Qt::WindowFlags flagsFor(const Window& window) {
         case Window::Frame::Floating: flags = Qt::Tool; break;
         case Window::Frame::Plain: return Qt::Window | Qt::FramelessWindowHint;
     }
+    const FrameButtons buttons = buttonsFor(window);
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (window.CloseButton()) flags |= Qt::WindowCloseButtonHint;
-    if (window.MinimizeButton()) flags |= Qt::WindowMinimizeButtonHint;
-    if (window.MaximizeButton() && window.Resizeable()) flags |= Qt::WindowMaximizeButtonHint;
+    if (buttons.close) flags |= Qt::WindowCloseButtonHint;
+    if (buttons.minimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (buttons.maximize) flags |= Qt::WindowMaximizeButtonHint;
     return flags;
 }
 
@@ -99,7 +111,7 @@ public:
         if (flags != windowFlags()) whileHidden([&] { setWindowFlags(flags); });
         const Qt::WindowModality modality = w.isModal() ? Qt::ApplicationModal : Qt::NonModal;
         if (modality != windowModality()) whileHidden([&] { setWindowModality(modality); });
-        if (w.Resizeable()) {
+        if (buttonsFor(w).resize) {
             content_->setMinimumSize(w.MinWidth(), w.MinHeight());
             content_->setMaximumSize(w.MaxWidth(), w.MaxHeight());
             layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
@@ -108,6 +120,10 @@ public:
         } else {
             content_->setFixedSize(w.Width(), w.Height());
             layout()->setSizeConstraint(QLayout::SetFixedSize);
+            // The fixed size is the window's before it is mapped, so the
+            // window manager sees minimum = maximum from the start.
+            ensurePolished();
+            layout()->activate();
         }
         lastSize_ = QSize(w.Width(), w.Height());
         const QPoint place(w.Left(), w.Top());
@@ -183,7 +199,11 @@ protected:
 
     void showEvent(QShowEvent* event) override {
         QWidget::showEvent(event);
-        if (window_) showTitle();  // the native window may be new
+        // The native window may be new; it is not mapped yet.
+        if (window_) {
+            showTitle();
+            if (window_->FrameKind() != Window::Frame::Plain) showFrameButtons(*this, buttonsFor(*window_));
+        }
         // The pointer's movement is taken from the window itself, once per
         // movement, whichever widget is under the pointer.
         if (QWindow* handle = windowHandle(); handle && !watching_) {

@@ -1,75 +1,66 @@
 #include "platform/host/qt/SingleInstance.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
-#include <QThread>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QObject>
 
 #include "platform/host/linux/Notice.h"
 
 namespace {
-const QByteArray kShow = "show\n";
-// How long a second start waits for the first one to listen (it may be starting too).
+// How long a second start waits for the first one's answer.
 constexpr int kHandOverMilliseconds = 3000;
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& folder)
-    : private_(!folder.isEmpty()),
-      lockPath_(QDir(folder).filePath(QStringLiteral("slumbrix.lock"))),
-      socketPath_(QDir(folder).filePath(QStringLiteral("slumbrix.socket"))) {}
+// The object the first Slumbrix serves on the bus: Show() brings its main
+// window forward.
+class ShowServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.slumbrix.Slumbrix")
+public:
+    explicit ShowServer(std::function<void()>& onShow) : onShow_(onShow) {}
+public Q_SLOTS:
+    Q_SCRIPTABLE void Show() {
+        if (onShow_) onShow_();
+    }
 
-SingleInstance::~SingleInstance() = default;
+private:
+    std::function<void()>& onShow_;
+};
 
-QString SingleInstance::defaultFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+SingleInstance::SingleInstance(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+SingleInstance::~SingleInstance() {
+    if (!owner_) return;
+    bus_.unregisterObject(kPath);
+    bus_.unregisterService(kName);
 }
 
 bool SingleInstance::claim() {
-    if (!private_) {
-        OnceNotice().say("no private runtime folder for the single-instance lock: another Slumbrix may run beside this one");
+    if (!bus_.isConnected() || !bus_.interface()) {
+        OnceNotice().say("no session bus for the single-instance name: another Slumbrix may run beside this one");
         return true;
     }
-    lock_ = std::make_unique<QLockFile>(lockPath_);
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        serve();
+    // The object is there before the name, so a later start that finds the
+    // name can always call it.
+    server_ = std::make_unique<ShowServer>(onShow_);
+    bus_.registerObject(kPath, server_.get(), QDBusConnection::ExportScriptableSlots);
+    const auto claimed = bus_.interface()->registerService(kName, QDBusConnectionInterface::DontQueueService,
+                                                           QDBusConnectionInterface::DontAllowReplacement);
+    if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
+        owner_ = true;
         return true;
     }
-    lock_.reset();
-    // Another Slumbrix holds the lock; it listens as soon as it has started.
-    QDeadlineTimer deadline(kHandOverMilliseconds);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(200)) {
-            socket.write(kShow);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-            return false;
-        }
-        QThread::msleep(50);
+    bus_.unregisterObject(kPath);
+    server_.reset();
+    if (!claimed.isValid()) {
+        OnceNotice().say("cannot own " + std::string(kName) + " on the session bus (" +
+                         claimed.error().message().toStdString() + "): another Slumbrix may run beside this one");
+        return true;
     }
+    // Another Slumbrix owns the name.
+    const QDBusMessage show = QDBusMessage::createMethodCall(kName, kPath, kInterface, QStringLiteral("Show"));
+    bus_.call(show, QDBus::Block, kHandOverMilliseconds);
     return false;
 }
 
-void SingleInstance::serve() {
-    QLocalServer::removeServer(socketPath_);  // left by a Slumbrix that was killed
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-                while (socket->canReadLine()) {
-                    if (socket->readLine() == kShow && onShow_) onShow_();
-                }
-            });
-        }
-    });
-    if (!server_->listen(socketPath_))
-        OnceNotice().say("cannot listen on " + socketPath_.toStdString() + " (" +
-                         server_->errorString().toStdString() + "): a second start cannot show this one");
-}
+#include "SingleInstance.moc"

@@ -3,19 +3,21 @@
 #include <functional>
 #include <memory>
 
-#include <QString>
+#include <QDBusConnection>
 
-class QLocalServer;
-class QLockFile;
+class QObject;
 
-// One Slumbrix per user: the first one holds a lock and listens on a local
-// socket in the user's runtime folder; a later one asks it to show its main
-// window and ends.
+// One Slumbrix per user session: the first one owns a well-known name on the
+// session bus and serves a Show method; a later one finds the name taken,
+// asks its owner to show its main window and ends.
 class SingleInstance {
 public:
-    // `folder` holds the lock and the socket: the user's runtime folder, which
-    // only the user can enter. Without one (empty) every start runs, and says so.
-    explicit SingleInstance(const QString& folder);
+    static constexpr const char* kName = "org.slumbrix.Slumbrix";
+    static constexpr const char* kPath = "/org/slumbrix/Slumbrix";
+    static constexpr const char* kInterface = "org.slumbrix.Slumbrix";
+
+    // `bus` is the session bus; without a connection every start runs, and says so.
+    explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -26,17 +28,9 @@ public:
     // What the first one does when a later one starts.
     void setShowHandler(std::function<void()> handler) { onShow_ = std::move(handler); }
 
-    // The user's runtime folder ($XDG_RUNTIME_DIR), else a private temporary
-    // one; empty when neither is the user's alone.
-    static QString defaultFolder();
-
 private:
-    void serve();
-
-    bool private_;
-    QString lockPath_;
-    QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    QDBusConnection bus_;
+    std::unique_ptr<QObject> server_;
+    bool owner_ = false;
     std::function<void()> onShow_;
 };

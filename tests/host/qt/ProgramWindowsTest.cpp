@@ -24,6 +24,7 @@
 #include "platform/host/qt/QtTray.h"
 #include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/UserEvent.h"
+#include "tests/host/fixtures/WindowFrame.h"
 #include "tests/host/qt/QtHostTest.h"
 
 namespace {
@@ -156,6 +157,60 @@ TEST_F(ProgramWindowsTest, TheCustomDurationFieldHasTheFocusAndTakesOnlyPastedDi
     userEvent([] { App::instance()->chooseMenuItem("SleepCustom"); });
     EXPECT_EQ(App::instance()->disableSleepMode, 9);
     EXPECT_DOUBLE_EQ(App::instance()->disableSleepTime, fake.clock.TotalSeconds() + 7 * 3600.0);
+}
+
+// What each window asks of the window manager: its title-bar buttons and
+// functions (_MOTIF_WM_HINTS) and a size the user cannot change (minimum =
+// maximum in WM_NORMAL_HINTS).
+TEST_F(ProgramWindowsTest, EachWindowAsksForItsButtonsAndAFixedSize) {
+    // Motif functions: move 4, minimize 8, maximize 16, close 32, resize 2;
+    // decorations: border 2, title 8, window menu 16, minimize 32, maximize 64, resize handles 4.
+    struct Case {
+        const char* name;
+        unsigned long functions;
+        unsigned long decorations;
+    };
+    const Case kCases[] = {
+        {"main window: close alone", 4 | 32, 2 | 8 | 16},
+        {"About window: close and minimize", 4 | 8 | 32, 2 | 8 | 16 | 32},
+        {"custom-duration window: close alone", 4 | 32, 2 | 8 | 16},
+    };
+    std::vector<WindowFrame> frames;
+    std::vector<QSize> sizes;
+    const auto read = [&](const Window& window) {
+        QWidget* top = widgetOf(window);
+        ASSERT_TRUE(top && QTest::qWaitForWindowExposed(top, 3000)) << window.classFullName();
+        // The window manager says what it allows once it manages the window.
+        waitUntil([&] { return !windowFrame(top->winId()).allowedActions.empty(); });
+        frames.push_back(windowFrame(top->winId()));
+        sizes.push_back(top->size());
+    };
+    read(*main);
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    read(*WindowAbout::instance());
+    userEvent([] { WindowAbout::instance()->Close(); });
+    loop.schedule(50, [&] {
+        read(*WindowCustomSleep::instance());
+        userEvent([] { WindowCustomSleep::instance()->closeBox(); });
+    });
+    userEvent([] { App::instance()->chooseMenuItem("SleepCustom"); });
+    ASSERT_EQ(frames.size(), std::size(kCases));
+
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Case& c = kCases[i];
+        const WindowFrame& frame = frames[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frame.motif.has_value()) << "no _MOTIF_WM_HINTS";
+        ASSERT_GE(frame.motif->size(), 3u);
+        EXPECT_EQ((*frame.motif)[0], 3u) << "functions and decorations given";
+        EXPECT_EQ((*frame.motif)[1], c.functions);
+        EXPECT_EQ((*frame.motif)[2], c.decorations);
+        EXPECT_EQ(QSize(frame.minWidth, frame.minHeight), sizes[i]);
+        EXPECT_EQ(QSize(frame.maxWidth, frame.maxHeight), sizes[i]);
+        EXPECT_THAT(frame.allowedActions, ::testing::Contains("_NET_WM_ACTION_CLOSE"));
+        for (const char* never : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            EXPECT_THAT(frame.allowedActions, ::testing::Not(::testing::Contains(never)));
+    }
 }
 
 TEST_F(ProgramWindowsTest, SigtermQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOnce) {

@@ -3,14 +3,18 @@
 
 #include <QClipboard>
 #include <QCursor>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QScreen>
-#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/SingleInstance.h"
+#include "tests/host/fixtures/MockBus.h"
 #include "tests/host/qt/QtHostTest.h"
 
 namespace {
@@ -92,53 +96,73 @@ TEST(QtDesktopTest, TheClipboardIsTheDesktops) {
     EXPECT_EQ(desktop.clipboardText(), "");
 }
 
-TEST(SingleInstanceTest, ALaterStartAsksTheFirstToShowItself) {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
+// Each SingleInstance stands for one Slumbrix process: a connection of its
+// own to a private session bus.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    QDBusConnection connection(const QString& name) {
+        names_.push_back(name);
+        return QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name);
+    }
+    void disconnect(const QString& name) { QDBusConnection::disconnectFromBus(name); }
+    ~SingleInstanceTest() override {
+        for (const QString& name : names_) disconnect(name);
+    }
+    // A later start: its claim waits for the first one's answer, which this
+    // thread's events carry, so it runs on a thread of its own.
+    static bool claimFromAnotherThread(SingleInstance& later) {
+        std::atomic<bool> done = false;
+        bool claimed = true;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            claimed = later.claim();
+            done = true;
+        }));
+        thread->start();
+        waitUntil([&] { return done.load(); }, 10000);
+        thread->wait();
+        return claimed;
+    }
+
+    PrivateBus bus_;
+    std::vector<QString> names_;
+};
+
+TEST_F(SingleInstanceTest, ALaterStartAsksTheFirstToShowItselfAndEnds) {
+    SingleInstance first(connection("first"));
     int shows = 0;
     first.setShowHandler([&] { ++shows; });
     ASSERT_TRUE(first.claim());
-    SingleInstance second(folder.path());
-    EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(waitUntil([&] { return shows == 1; }));
+    EXPECT_TRUE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName));
+    for (const char* later : {"second", "third"}) {
+        SingleInstance instance(connection(later));
+        EXPECT_FALSE(claimFromAnotherThread(instance)) << later << " runs beside the first";
+    }
+    EXPECT_TRUE(waitUntil([&] { return shows == 2; })) << shows << " shows";
 }
 
-TEST(SingleInstanceTest, OnlyTheUserMayReachTheRunningOne) {
-    QTemporaryDir folder;
-    SingleInstance first(folder.path());
-    ASSERT_TRUE(first.claim());
-    const QFileInfo socket(QDir(folder.path()).filePath("slumbrix.socket"));
-    ASSERT_TRUE(socket.exists());
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    EXPECT_EQ(socket.permissions() & others, QFileDevice::Permissions()) << "the socket lets others in";
+// (A killed Slumbrix's name goes with its connection: the bus sees to that.)
+TEST_F(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasEnded) {
+    auto first = std::make_unique<SingleInstance>(connection("first"));
+    ASSERT_TRUE(first->claim());
+    first.reset();
+    EXPECT_FALSE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value());
+    SingleInstance next(connection("next"));
+    EXPECT_TRUE(next.claim());
 }
 
-TEST(SingleInstanceTest, WithoutAPrivateFolderEveryStartRunsAndSaysSo) {
-    QTemporaryDir cwd;
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+TEST(SingleInstanceWithoutBusTest, EveryStartRunsAndSaysSo) {
+    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none");
+    ASSERT_FALSE(none.isConnected());
     testing::internal::CaptureStderr();
-    SingleInstance first{QString()};
-    SingleInstance second{QString()};
+    SingleInstance first(none);
+    SingleInstance second(none);
     const bool firstRuns = first.claim();
     const bool secondRuns = second.claim();
     const std::string said = testing::internal::GetCapturedStderr();
-    QDir::setCurrent(before);
+    QDBusConnection::disconnectFromBus("none");
     EXPECT_TRUE(firstRuns);
     EXPECT_TRUE(secondRuns);
-    EXPECT_THAT(said, ::testing::HasSubstr("no private runtime folder"));
-    EXPECT_TRUE(QDir(cwd.path()).isEmpty()) << "a lock or socket landed in the working folder";
-}
-
-TEST(SingleInstanceTest, ALockLeftByADeadProcessDoesNotCount) {
-    QTemporaryDir folder;
-    QFile stale(QDir(folder.path()).filePath("slumbrix.lock"));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write(QByteArray("999999\nslumbrix\n") + QSysInfo::machineHostName().toUtf8() + "\n");  // no such process
-    stale.close();
-    SingleInstance instance(folder.path());
-    EXPECT_TRUE(instance.claim());
+    EXPECT_THAT(said, ::testing::HasSubstr("no session bus"));
 }
 
 }  // namespace

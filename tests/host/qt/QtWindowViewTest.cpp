@@ -227,6 +227,65 @@ TEST_F(QtWindowViewTest, CaptionsTextsSizesAndHelpTagsComeFromTheModel) {
     EXPECT_FALSE(childOf<QCheckBox>(*w, "check")->isVisible());
 }
 
+
+// Every event that reaches a widget while it lives, with the area of each
+// repaint in the top-level window's coordinates.
+class WidgetEvents : public QObject {
+public:
+    WidgetEvents() { qApp->installEventFilter(this); }
+    ~WidgetEvents() override { qApp->removeEventFilter(this); }
+
+    std::vector<std::pair<QString, QEvent::Type>> seen;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (auto* widget = qobject_cast<QWidget*>(receiver)) {
+            seen.emplace_back(widget->objectName(), event->type());
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region().translated(widget->mapTo(widget->window(), QPoint()));
+        }
+        return false;
+    }
+};
+
+TEST_F(QtWindowViewTest, AChangedLabelPropertyChangesThatAloneAndRepaintsOnlyTheLabel) {
+    SampleWindow* w = shownWindow();
+    auto* status = childOf<QLabel>(*w, "status");
+    waitUntil([] { return false; }, 300);  // the first paints are over
+    const QRect labelArea(status->mapTo(status->window(), QPoint()), status->size());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<QEvent::Type> expected;  // of the kinds below, only these reach the label
+        bool repaints;
+    };
+    const Case kCases[] = {
+        {"a new status text", [&] { w->status->setText("CPU Sleep in 4.5 minutes"); }, {}, true},
+        {"a new help tag", [&] { w->status->setHelpTag("The time left."); }, {QEvent::ToolTipChange}, false},
+        {"a new colour", [&] { w->status->setTextColor(0x1822CD); }, {QEvent::PaletteChange}, true},
+    };
+    const QEvent::Type kReapplied[] = {QEvent::Move,          QEvent::Resize,        QEvent::FontChange,
+                                       QEvent::ToolTipChange, QEvent::PaletteChange, QEvent::LayoutRequest,
+                                       QEvent::EnabledChange, QEvent::Show,          QEvent::Hide};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WidgetEvents events;
+        c.change();
+        waitUntil([] { return false; }, 300);
+        for (const auto& [receiver, type] : events.seen) {
+            const bool reapplied = std::find(std::begin(kReapplied), std::end(kReapplied), type) != std::end(kReapplied);
+            const bool wanted = receiver == "status" &&
+                                std::find(c.expected.begin(), c.expected.end(), type) != c.expected.end();
+            EXPECT_TRUE(!reapplied || wanted) << "event " << type << " reached " << receiver.toStdString();
+        }
+        EXPECT_EQ(!events.painted.isEmpty(), c.repaints);
+        EXPECT_EQ(events.painted.subtracted(labelArea), QRegion()) << "more than the label was repainted";
+    }
+    EXPECT_EQ(status->text(), "CPU Sleep in 4.5 minutes");
+    EXPECT_THAT(status->toolTip().toStdString(), ::testing::HasSubstr("The time left."));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor::fromRgb(0x1822CD));
+}
 TEST_F(QtWindowViewTest, AWindowNeverShownHasNoWidget) {
     SampleWindow::visibleWhenBuilt = false;
     auto* w = windowInstance<SampleWindow>();
