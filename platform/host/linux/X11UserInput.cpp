@@ -58,7 +58,7 @@ X11UserInput::X11UserInput(XConnection& x, Watch watch) : x_(x)
 
     const xcb_query_extension_reply_t* sync = xcb_get_extension_data(c, &xcb_sync_id);
     if (watch == Watch::InputAlarm && sync && sync->present) {
-        free(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+        std::free(xcb_sync_initialize_reply(c, xcb_sync_initialize(c, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
                                        nullptr));
         idleCounter_ = systemCounter(c, "IDLETIME");
     }
