@@ -70,14 +70,13 @@ int main(int argc, char** argv) {
     if (!instance.claim()) return 0;  // the running one shows its window
 
     LinuxServices system;
-    QtPointerScreen pointer;
     LinuxFiles files;
     QtDesktop desktop;
     QtPictures pictures(installedPictures());
     const QImage icon = trayPicture(pictures);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
     QtTray tray(icon);
-    Platform platform{system.clock(), pointer, system.idle(), system.power(), system.shell(), system.processes(),
+    Platform platform{system.clock(), system.pointer(), system.idle(), system.power(), system.shell(), system.processes(),
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
     QtEventLoop loop;

@@ -5,14 +5,14 @@
 #include "platform/host/linux/LinuxShell.h"
 #include "platform/host/linux/LinuxVersion.h"
 #include "platform/host/linux/LogindWake.h"
-#include "platform/host/linux/X11IdleTime.h"
 #include "platform/host/linux/X11Processes.h"
+#include "platform/host/linux/X11UserInput.h"
 #include "platform/host/linux/XConnection.h"
 
 LinuxServices::LinuxServices()
     : x_(std::make_unique<XConnection>()),
       clock_(std::make_unique<LinuxClock>()),
-      idle_(std::make_unique<X11IdleTime>(*x_)),
+      input_(std::make_unique<X11UserInput>(*x_)),
       power_(std::make_unique<LinuxPowerManager>(*x_)),
       shell_(std::make_unique<LinuxShell>()),
       processes_(std::make_unique<X11Processes>(*x_)),
@@ -27,3 +27,6 @@ void LinuxServices::setCommandWaitHold(std::function<void()> hold, std::function
 {
     static_cast<LinuxShell&>(*shell_).setWaitHold(std::move(hold), std::move(release));
 }
+
+PointerScreenService& LinuxServices::pointer() { return *input_; }
+IdleTimeService& LinuxServices::idle() { return *input_; }

@@ -5,15 +5,18 @@
 
 class ClockService;
 class IdleTimeService;
+class PointerScreenService;
 class PowerManagerService;
 class ShellService;
 class ProcessService;
 class WakeService;
 class VersionService;
 class XConnection;
+class X11UserInput;
 
-// The services the Linux host provides beside the Qt views' own: clock, idle
-// time, power manager, shell, processes, wake notifier and version query.
+// The services the Linux host provides beside the Qt views' own: clock,
+// pointer and screen, idle time, power manager, shell, processes, wake
+// notifier and version query.
 // Make it after the QApplication (D-Bus and Xlib's error handlers need it
 // first) and keep it for the life of the program; it opens its own X
 // connection on $DISPLAY and uses the system and session buses. Whatever is
@@ -27,7 +30,8 @@ public:
     LinuxServices& operator=(const LinuxServices&) = delete;
 
     ClockService& clock() { return *clock_; }
-    IdleTimeService& idle() { return *idle_; }
+    PointerScreenService& pointer();
+    IdleTimeService& idle();
     PowerManagerService& power() { return *power_; }
     ShellService& shell() { return *shell_; }
     ProcessService& processes() { return *processes_; }
@@ -41,7 +45,7 @@ public:
 private:
     std::unique_ptr<XConnection> x_;  // first: it outlives the services using it
     std::unique_ptr<ClockService> clock_;
-    std::unique_ptr<IdleTimeService> idle_;
+    std::unique_ptr<X11UserInput> input_;  // pointer, screen and idle time
     std::unique_ptr<PowerManagerService> power_;
     std::unique_ptr<ShellService> shell_;
     std::unique_ptr<ProcessService> processes_;

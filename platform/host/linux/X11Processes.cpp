@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <array>
@@ -68,6 +69,23 @@ X11Processes::X11Processes(XConnection& x) : x_(x)
     std::array<char, 256> name{};
     if (gethostname(name.data(), name.size() - 1) == 0)
         hostName_ = name.data();
+    Display* d = x_.display();
+    if (!d)
+        return;
+    activeAtom_ = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    x_.listen(this, [this](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return;
+        const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (notify.window == x_.root() && notify.atom == activeAtom_)
+            activeChanged_ = true;
+    });
+    x_.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+X11Processes::~X11Processes()
+{
+    x_.stopListening(this);
 }
 
 X11Processes::Owner X11Processes::ownerOf(unsigned long window) const
@@ -119,14 +137,23 @@ std::vector<std::string> X11Processes::runningProcessNames() const
 
 std::optional<std::string> X11Processes::frontmostProcessName() const
 {
+    x_.readEvents();
     Display* d = x_.display();
     if (!d)
         return std::nullopt;
+    if (!activeChanged_)
+        return frontmost_;
+    activeChanged_ = false;  // before reading, so that a later change is heard
     auto active = longProperty(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (active.empty() || active.front() == None)
-        return std::nullopt;
-    Owner owner = ownerOf(active.front());
-    if (owner.name.empty())
-        return std::nullopt;  // a window that is gone tells nothing
-    return owner.name;
+    const unsigned long window = active.empty() ? None : active.front();
+    if (window == active_ && frontmost_)
+        return frontmost_;
+    active_ = window;
+    frontmost_.reset();
+    if (window != None) {
+        Owner owner = ownerOf(window);
+        if (!owner.name.empty())  // a window that is gone tells nothing
+            frontmost_ = owner.name;
+    }
+    return frontmost_;
 }

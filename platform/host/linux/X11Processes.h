@@ -15,9 +15,15 @@ class XConnection;
 // by the file name of the executable of its _NET_WM_PID, else by that
 // process's /proc comm. A pid counts only for a window of this machine
 // (WM_CLIENT_MACHINE); a window from elsewhere is an entry of its own.
+// The frontmost is looked up when asked, and only after the root window told
+// of a change of _NET_ACTIVE_WINDOW; its owner's name, only when the window
+// itself changed. Asked again before, it costs the X server nothing.
 class X11Processes : public ProcessService {
 public:
     explicit X11Processes(XConnection& x);
+    ~X11Processes() override;
+    X11Processes(const X11Processes&) = delete;
+    X11Processes& operator=(const X11Processes&) = delete;
 
     std::vector<std::string> runningProcessNames() const override;
     std::optional<std::string> frontmostProcessName() const override;
@@ -28,4 +34,10 @@ private:
 
     XConnection& x_;
     std::string hostName_;
+    unsigned long activeAtom_ = 0;
+    // The frontmost as last looked up; stale until the first look and after
+    // each change of the active window.
+    mutable bool activeChanged_ = true;
+    mutable unsigned long active_ = 0;
+    mutable std::optional<std::string> frontmost_;
 };

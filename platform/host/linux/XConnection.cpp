@@ -1,6 +1,8 @@
 #include "platform/host/linux/XConnection.h"
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,9 +38,7 @@ struct XErrorHandlers {
     static int onIOError(Display* display)
     {
         if (XConnection* c = owning(display)) {
-            c->lost_ = true;
-            c->notice_.say("lost the connection to the X display " + c->name_ +
-                           ": idle time reads 0, no windows are listed from now on");
+            c->lose();
             return 0;
         }
         return previousIOError ? previousIOError(display) : 0;
@@ -90,8 +90,13 @@ Display* openDisplay(const std::string& name, OnceNotice& notice, const std::str
 XConnection::XConnection(const char* displayName) : name_(displayNamed(displayName))
 {
     display_ = openDisplay(name_, notice_, "idle time reads 0, no windows are listed");
-    if (display_)
-        XErrorHandlers::install(this);
+    if (!display_)
+        return;
+    XErrorHandlers::install(this);
+    // Events are read with xcb, so that those of extensions Xlib does not
+    // know (SYNC, RandR) arrive as well.
+    XSetEventQueueOwner(display_, XCBOwnsEventQueue);
+    root_ = static_cast<std::uint32_t>(DefaultRootWindow(display_));
 }
 
 bool XConnection::reachable(const char* displayName)
@@ -110,8 +115,63 @@ XConnection::~XConnection()
     XErrorHandlers::remove(this);
 }
 
+void XConnection::lose()
+{
+    lost_ = true;
+    notice_.say("lost the connection to the X display " + name_ +
+                ": idle time reads 0, no windows are listed from now on");
+}
+
+Display* XConnection::display()
+{
+    if (display_ && !lost_ && xcb_connection_has_error(XGetXCBConnection(display_)))
+        lose();  // found broken by an xcb read, which calls no Xlib handler
+    return lost_ ? nullptr : display_;
+}
+
+xcb_connection_t* XConnection::xcb()
+{
+    Display* d = display();
+    return d ? XGetXCBConnection(d) : nullptr;
+}
+
+void XConnection::selectRootEvents(std::uint32_t mask)
+{
+    xcb_connection_t* c = xcb();
+    if (!c || (rootMask_ | mask) == rootMask_)
+        return;
+    rootMask_ |= mask;
+    xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &rootMask_);
+    xcb_flush(c);
+}
+
+void XConnection::listen(const void* owner, EventHandler handler)
+{
+    listeners_.emplace_back(owner, std::move(handler));
+}
+
+void XConnection::stopListening(const void* owner)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [owner](const auto& l) { return l.first == owner; }),
+                     listeners_.end());
+}
+
+void XConnection::readEvents()
+{
+    xcb_connection_t* c = xcb();
+    if (!c)
+        return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        for (const auto& listener : listeners_)
+            listener.second(*event);
+        std::free(event);
+    }
+}
+
 void XConnection::resetScreenSaver()
 {
+    ++activityReports_;
     if (Display* d = display()) {
         XResetScreenSaver(d);
         XFlush(d);

@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QScreen>
 #include <QUrl>
 #include <QWidget>
 
@@ -26,18 +24,6 @@ std::shared_ptr<Picture> QtPictures::openPicture(const std::string& path) const 
     if (image.isNull()) return nullptr;
     return std::make_shared<QtPicture>(std::move(image), path);
 }
-
-namespace {
-QRect primaryGeometry() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect();
-}
-}  // namespace
-
-int QtPointerScreen::MouseX() const { return QCursor::pos().x() - primaryGeometry().x(); }
-int QtPointerScreen::MouseY() const { return QCursor::pos().y() - primaryGeometry().y(); }
-int QtPointerScreen::ScreenWidth() const { return primaryGeometry().width(); }
-int QtPointerScreen::ScreenHeight() const { return primaryGeometry().height(); }
 
 std::string strippedAddress(const std::string& address) {
     if (address.size() >= 2 && address.front() == '<' && address.back() == '>')

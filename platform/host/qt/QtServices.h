@@ -7,7 +7,6 @@
 
 #include "platform/services/Desktop.h"
 #include "platform/services/Pictures.h"
-#include "platform/services/PointerScreen.h"
 
 // A picture read with Qt; canvases draw its image.
 class QtPicture : public Picture {
@@ -34,16 +33,6 @@ public:
 
 private:
     std::string installedFolder_;
-};
-
-// The pointer and the primary screen in logical pixels, with the primary
-// screen's top-left pixel as the origin, so its corners are its edge pixels.
-class QtPointerScreen : public PointerScreenService {
-public:
-    int MouseX() const override;
-    int MouseY() const override;
-    int ScreenWidth() const override;
-    int ScreenHeight() const override;
 };
 
 // Addresses open in the desktop's default handler; message boxes and the

@@ -132,6 +132,25 @@ TEST_F(ProcessesTest, FrontmostIsTheActiveWindowsProcessNamedAsInTheWalk)
     EXPECT_EQ(processes.runningProcessNames(), (std::vector<std::string>{"Alpha", kHelperName}));
 }
 
+TEST_F(ProcessesTest, FrontmostIsLookedUpOnlyWhenTheActiveWindowChanges)
+{
+    const auto alpha = windowsOfOneProcess({"class=Alpha"});
+    const auto beta = windowsOfOneProcess({"class=Beta"});
+    activate(alpha.front());
+    ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
+
+    std::vector<std::optional<std::string>> unchanged;
+    const int requests = requestsDuring(x, [&] {
+        for (int pass = 0; pass < 3; ++pass)
+            unchanged.push_back(processes.frontmostProcessName());
+    });
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(unchanged, (std::vector<std::optional<std::string>>(3, "Alpha")));
+
+    activate(beta.front());
+    EXPECT_EQ(processes.frontmostProcessName(), "Beta");
+}
+
 struct NoFrontCase {
     const char* name;
     std::function<std::optional<unsigned long>()> active;  // nullopt: no property

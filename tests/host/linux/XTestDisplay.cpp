@@ -1,8 +1,20 @@
 #include "tests/host/linux/XTestDisplay.h"
 
+#include <xcb/xcb.h>
+
+#include "platform/host/linux/XConnection.h"
+
 XvfbSession& testDisplay()
 {
     return SharedFixture<XvfbSession>::get();
+}
+
+// The sequence numbers of two requests that need no answer, less the second.
+int requestsDuring(XConnection& x, const std::function<void()>& work)
+{
+    const unsigned before = xcb_no_operation(x.xcb()).sequence;
+    work();
+    return static_cast<int>(xcb_no_operation(x.xcb()).sequence - before) - 1;
 }
 
 int main(int argc, char** argv)

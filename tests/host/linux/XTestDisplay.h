@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/host/fixtures/XvfbSession.h"
 #include "tests/host/linux/TestSupport.h"
 
@@ -9,3 +11,8 @@
 // first test, DISPLAY pointing at it. The D-Bus buses point nowhere, so
 // services that also use D-Bus run without it.
 XvfbSession& testDisplay();
+
+class XConnection;
+
+// How many requests `work` sends on the services' connection.
+int requestsDuring(XConnection& x, const std::function<void()>& work);

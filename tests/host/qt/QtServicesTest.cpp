@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QCursor>
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,29 +16,6 @@
 #include "tests/host/qt/QtHostTest.h"
 
 namespace {
-
-TEST(QtPointerScreenTest, ThePointerAndThePrimaryScreenInLogicalPixels) {
-    QtPointerScreen pointer;
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(pointer.ScreenWidth(), screen.width());
-    EXPECT_EQ(pointer.ScreenHeight(), screen.height());
-    struct Case {
-        const char* name;
-        QPoint at;
-    };
-    const Case kCases[] = {
-        {"top-left pixel", {0, 0}},
-        {"bottom-right pixel", {screen.width() - 1, screen.height() - 1}},
-        {"inside", {123, 45}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        QCursor::setPos(screen.topLeft() + c.at);
-        ASSERT_TRUE(waitUntil([&] { return QCursor::pos() == screen.topLeft() + c.at; }));
-        EXPECT_EQ(pointer.MouseX(), c.at.x());
-        EXPECT_EQ(pointer.MouseY(), c.at.y());
-    }
-}
 
 TEST(QtPicturesTest, TheInstalledFolderServesWhenNoneIsBesideTheProgram) {
     QTemporaryDir installed;
