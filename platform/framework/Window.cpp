@@ -76,6 +76,8 @@ void Window::Show() {
 
 void Window::ShowModal() {
     if (!open_) return;
+    // The window outlives its nested loop even when shown from outside any event.
+    Application::EventScope scope;
     if (!modal_) {
         modal_ = true;
         notifyWindowChanged();

@@ -79,7 +79,8 @@ public:
     // --- operations ---
     // Makes the window visible and the active front window.
     void Show();
-    // As Show, as a modal window; waits for it to close where the loop can.
+    // As Show, as a modal window; returns when it is hidden or closed, or the
+    // application quits (the loop runs a nested loop meanwhile).
     void ShowModal();
     // Hides the window; the active window gets Deactivate and the front-most
     // visible window left becomes active.

@@ -96,15 +96,57 @@ TEST_F(FrameworkTest, ShowHideAndActivationMoveTheActiveWindow) {
     EXPECT_EQ(app.frontWindow(), other);
 }
 
-TEST_F(FrameworkTest, ShowModalShowsAsModalAndTheFakeLoopReturnsAtOnce) {
+TEST_F(FrameworkTest, ShowModalRunsANestedLoopUntilTheWindowIsHiddenOrClosed) {
+    struct Case {
+        const char* name;
+        void (*dismiss)(TestWindow&);
+    };
+    const Case kCases[] = {
+        {"OK closes", [](TestWindow& w) { w.Close(); }},
+        {"the close box", [](TestWindow& w) { w.closeBox(); }},
+        {"hidden", [](TestWindow& w) { w.Hide(); }},
+    };
     TestWindow::showWhenBuilt = false;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestWindow* window = testWindow();
+        window->timer->setPeriod(100);
+        window->timer->setMode(2);
+        bool up = false;
+        fake.loop.whileModal([&] {
+            up = true;
+            EXPECT_TRUE(window->isModal());
+            EXPECT_TRUE(window->Visible());
+            EXPECT_TRUE(window->isActive());
+            EXPECT_EQ(fake.loop.nestedDepth(), 1);
+            take();
+            fake.advance(250);  // time passes while the window is up
+            EXPECT_THAT(take(), ElementsAre("Test:Tick.Action mode 2", "Test:Tick.Action mode 2"));
+            c.dismiss(*window);
+        });
+        window->ShowModal();
+        EXPECT_TRUE(up) << "ShowModal returned before the window was up";
+        EXPECT_EQ(fake.loop.nestedDepth(), 0);
+        EXPECT_FALSE(window->isModal());
+        if (window->isOpen()) window->Close();
+    }
+}
+
+TEST_F(FrameworkTest, AModalLoopThatWouldWaitForEverIsATestError) {
     TestWindow* window = testWindow();
+    EXPECT_THROW(window->ShowModal(), std::logic_error) << "no script";
+    fake.loop.whileModal([] {});
+    EXPECT_THROW(window->ShowModal(), std::logic_error) << "the script left it up";
+}
+
+TEST_F(FrameworkTest, AQuitEndsTheModalLoop) {
+    TestWindow* window = testWindow();
+    fake.loop.whileModal([&] { app.Quit(); });
     window->ShowModal();
-    EXPECT_TRUE(window->isModal());
-    EXPECT_TRUE(window->Visible());
-    EXPECT_TRUE(window->isActive());
-    EXPECT_EQ(fake.loop.runModalCount(), 1);
-    EXPECT_EQ(fake.loop.lastModal(), window);
+    EXPECT_TRUE(fake.loop.quitCalled());
+    EXPECT_EQ(TestWindow::alive, 0);
+    window = nullptr;
+    testWindow()->ShowModal();  // after the quit no loop runs, and no script is needed
 }
 
 TEST_F(FrameworkTest, PointerEventsReachTheWindow) {
