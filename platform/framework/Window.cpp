@@ -109,6 +109,8 @@ bool Window::closeFor(bool appQuitting) {
     Event_Close();
     if (!open_) return true;  // the Close handler closed it already
     open_ = false;
+    closed_ = true;
+    for (const auto& control : controls_) control->windowClosed();
     visible_ = false;
     modal_ = false;
     notifyWindowChanged();

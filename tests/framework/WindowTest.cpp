@@ -71,6 +71,37 @@ TEST_F(FrameworkTest, AHandlerClosingItsOwnWindowLeavesTheRegistryAtOnceAndDiesA
     EXPECT_EQ(TestWindow::alive, 0);
 }
 
+TEST_F(FrameworkTest, AClosedWindowIsSilentWhileItWaitsForTheOutermostEventToEnd) {
+    TestWindow* window = testWindow();
+    window->list->AddRow("Finder");
+    window->timer->setPeriod(100);
+    window->timer->setMode(2);
+    {
+        // An outer event that lasts, as one showing a modal window does.
+        Application::EventScope outer;
+        window->Close();
+        take();
+        fake.advance(1'000);
+        window->timer->setMode(1);  // arms nothing any more
+        window->timer->Reset();
+        fake.advance(1'000);
+        window->okButton->click();
+        window->check->click();
+        window->off->click();
+        window->corner(2)->click();
+        window->bevel->chooseMenuRow(1);
+        window->choice->chooseRow(1);
+        window->list->selectRow(0);
+        window->label->mouseEnter();
+        window->field->typeKey("5");
+        window->field->typeKey(TextField::kReturn);
+        EXPECT_THAT(take(), ElementsAre()) << "a closed window heard something";
+        EXPECT_FALSE(window->timer->armed());
+        EXPECT_EQ(TestWindow::alive, 1);
+    }
+    EXPECT_EQ(TestWindow::alive, 0);
+}
+
 TEST_F(FrameworkTest, ShowHideAndActivationMoveTheActiveWindow) {
     TestWindow* test = testWindow();
     Window* other = windowInstance<OtherWindow>();
