@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/fake/FakeEventLoop.h"
@@ -25,12 +26,18 @@ public:
     void closeMessage() {
         if (messagesUp_ > 0) --messagesUp_;
     }
-    void bringToFront() override { ++bringToFrontCount_; }
+    void bringToFront() override {
+        ++bringToFrontCount_;
+        if (onBringToFront) onBringToFront();
+    }
     std::string clipboardText() const override { return clipboard_; }
     void setClipboardText(const std::string& text) override { clipboard_ = text; }
     const std::vector<std::string>& urls() const { return urls_; }
     const std::vector<std::string>& messages() const { return messages_; }
     int bringToFrontCount() const { return bringToFrontCount_; }
+    // Runs at each request to come to the front, so a test can see what was
+    // on the screen at that moment.
+    std::function<void()> onBringToFront;
 
 private:
     FakeEventLoop& loop_;
