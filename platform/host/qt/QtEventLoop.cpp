@@ -14,35 +14,51 @@ QtEventLoop::QtEventLoop() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-QtEventLoop::~QtEventLoop() {
-    for (auto& [id, scheduled] : timers_) delete scheduled.timer;
-}
+QtEventLoop::~QtEventLoop() = default;
 
 EventLoop::TimerId QtEventLoop::schedule(int milliseconds, std::function<void()> fire) {
-    const TimerId id = nextId_++;
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id] { this->fire(id); });
-    timers_.emplace(id, Scheduled{timer, std::move(fire)});
-    timer->start(milliseconds < 0 ? 0 : milliseconds);
-    return id;
+    Slot* slot = find(0);
+    if (!slot) {
+        slots_.push_back(std::make_unique<Slot>());
+        slot = slots_.back().get();
+        slot->timer.setSingleShot(true);
+        slot->timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&slot->timer, &QTimer::timeout, &slot->timer, [this, slot] { this->fire(*slot); });
+    }
+    slot->id = nextId_++;
+    slot->fire = std::move(fire);
+    slot->timer.start(milliseconds < 0 ? 0 : milliseconds);
+    return slot->id;
 }
 
 void QtEventLoop::cancel(TimerId id) {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    it->second.timer->stop();
-    it->second.timer->deleteLater();
-    timers_.erase(it);
+    Slot* slot = id == 0 ? nullptr : find(id);
+    if (!slot) return;
+    slot->timer.stop();
+    slot->id = 0;
+    slot->fire = nullptr;
 }
 
-void QtEventLoop::fire(TimerId id) {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    std::function<void()> call = std::move(it->second.fire);
-    it->second.timer->deleteLater();
-    timers_.erase(it);
+std::size_t QtEventLoop::pending() const {
+    std::size_t count = 0;
+    for (const auto& slot : slots_) count += slot->id != 0;
+    return count;
+}
+
+QtEventLoop::Slot* QtEventLoop::find(TimerId id) const {
+    for (const auto& slot : slots_) {
+        if (slot->id == id) return slot.get();
+    }
+    return nullptr;
+}
+
+void QtEventLoop::fire(Slot& slot) {
+    if (slot.id == 0) return;
+    // Free the timer first: the call may schedule again (a repeating timer
+    // re-arms before its Action) and so reuse it.
+    std::function<void()> call = std::move(slot.fire);
+    slot.fire = nullptr;
+    slot.id = 0;
     Application::EventScope scope;
     call();
 }

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <vector>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/framework/EventLoop.h"
 
 class QEventLoop;
-class QTimer;
 
 // The framework's event loop on Qt's: each scheduled call is a one-shot
 // QTimer whose firing is one framework event; a modal window runs a nested
 // QEventLoop until it is hidden or closed. The program ends only through
 // quit(), never because its last window was hidden.
+//
+// The QTimers are kept and reused: a call that fires or is cancelled frees
+// its timer for the next schedule(), so a model timer that re-arms itself
+// (the monitoring pass) keeps one Qt timer, and a pass allocates nothing.
 class QtEventLoop : public EventLoop {
 public:
     QtEventLoop();
@@ -29,16 +33,21 @@ public:
     void runModal(Window& window) override;
 
     // Scheduled calls that have not fired yet.
-    std::size_t pending() const { return timers_.size(); }
+    std::size_t pending() const;
+    // Qt timers made so far: as many as calls were ever pending at once.
+    std::size_t timerCount() const { return slots_.size(); }
 
 private:
-    void fire(TimerId id);
-
-    struct Scheduled {
-        QTimer* timer;
+    // A Qt timer and the call it serves now; id 0 while it is free.
+    struct Slot {
+        QTimer timer;
+        TimerId id = 0;
         std::function<void()> fire;
     };
-    std::map<TimerId, Scheduled> timers_;
+    Slot* find(TimerId id) const;
+    void fire(Slot& slot);
+
+    std::vector<std::unique_ptr<Slot>> slots_;  // few: a linear search is cheapest
     TimerId nextId_ = 1;
     bool quitting_ = false;
     // The loops running now: run()'s and the nested modal ones.

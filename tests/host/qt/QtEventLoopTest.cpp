@@ -62,6 +62,47 @@ TEST_F(QtEventLoopTest, ScheduledCallsFireInTimeOrderAndCancelledOnesNever) {
     EXPECT_EQ(loop.pending(), 0u);
 }
 
+// Counts the deferred deletions of QTimer objects.
+class TimerDeletionCounter : public QObject {
+public:
+    int deletions = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QTimer*>(watched)) ++deletions;
+        return false;
+    }
+};
+
+TEST_F(QtEventLoopTest, ACallThatSchedulesTheNextOneReusesItsQtTimer) {
+    // As a repeating model timer does every pass; a Reset (cancel, schedule) too.
+    TimerDeletionCounter counter;
+    qApp->installEventFilter(&counter);
+    int fired = 0;
+    std::function<void()> pass = [&] {
+        ++fired;
+        if (fired < 20) loop.schedule(1, pass);
+        if (fired == 10) loop.cancel(loop.schedule(1000, [] {}));
+    };
+    loop.schedule(1, pass);
+    ASSERT_TRUE(waitUntil([&] { return fired == 20; }));
+    flushDeletes();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(loop.timerCount(), 2u) << "one for the passes, one for the call scheduled beside them";
+    EXPECT_EQ(counter.deletions, 0);
+    EXPECT_EQ(loop.pending(), 0u);
+}
+
+TEST_F(QtEventLoopTest, AFreedTimerForgetsItsCallAndItsId) {
+    int stale = 0, fresh = 0;
+    const EventLoop::TimerId first = loop.schedule(5, [&] { ++stale; });
+    loop.cancel(first);
+    const EventLoop::TimerId second = loop.schedule(5, [&] { ++fresh; });
+    EXPECT_NE(second, first);
+    loop.cancel(first);  // the old id no longer names the reused timer
+    ASSERT_TRUE(waitUntil([&] { return fresh == 1; }));
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(loop.timerCount(), 1u);
+}
+
 TEST_F(QtEventLoopTest, AWindowClosedByAFiringGoesWhenTheFiringEnds) {
     auto* dialog = windowInstance<Dialog>();
     bool aliveInside = false;
