@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     LinuxServices system;
     QtPointerScreen pointer;
     LinuxFiles files;
-    QtDesktop desktop;
+    QtEventLoop loop;
+    QtDesktop desktop(loop);
     QtPictures pictures(installedPictures());
     const QImage icon = trayPicture(pictures);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -80,7 +81,6 @@ int main(int argc, char** argv) {
     Platform platform{system.clock(), pointer, system.idle(), system.power(), system.shell(), system.processes(),
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
-    QtEventLoop loop;
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);
     instance.setShowHandler(showMainWindow);

@@ -1,6 +1,7 @@
 #include "platform/host/qt/QtEventLoop.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -81,10 +82,24 @@ void QtEventLoop::quit() {
 void QtEventLoop::runModal(Window& window) {
     auto* view = dynamic_cast<QtWindowView*>(window.view());
     // Without a view of ours there is nothing on the screen to wait for.
-    if (!view || quitting_ || !view->showing()) return;
+    if (!view || !view->showing()) return;
+    runNested([view](QEventLoop& loop) { view->addModalLoop(&loop); });
+}
+
+void QtEventLoop::runDialog(QDialog& dialog) {
+    // Not QDialog::exec: its own loop would not end when the program quits.
+    runNested([&dialog](QEventLoop& loop) {
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+    });
+}
+
+void QtEventLoop::runNested(const std::function<void(QEventLoop&)>& arrange) {
+    if (quitting_) return;
     QEventLoop loop;
+    arrange(loop);
     loops_.push_back(&loop);
-    view->addModalLoop(&loop);
     loop.exec();
     loops_.pop_back();
 }

@@ -9,12 +9,14 @@
 
 #include "platform/framework/EventLoop.h"
 
+class QDialog;
 class QEventLoop;
 
 // The framework's event loop on Qt's: each scheduled call is a one-shot
-// QTimer whose firing is one framework event; a modal window runs a nested
-// QEventLoop until it is hidden or closed. The program ends only through
-// quit(), never because its last window was hidden.
+// QTimer whose firing is one framework event; a modal window or a message
+// box runs a nested QEventLoop until it goes. quit() ends every loop, the
+// nested ones too. The program ends only through quit(), never because its
+// last window was hidden.
 //
 // The QTimers are kept and reused: a call that fires or is cancelled frees
 // its timer for the next schedule(), so a model timer that re-arms itself
@@ -31,6 +33,9 @@ public:
     void run() override;
     void quit() override;
     void runModal(Window& window) override;
+    // Shows the dialog application-modal and runs a nested loop until it is
+    // finished or quit() is called; after quit() it shows nothing.
+    void runDialog(QDialog& dialog);
 
     // Scheduled calls that have not fired yet.
     std::size_t pending() const;
@@ -46,6 +51,8 @@ private:
     };
     Slot* find(TimerId id) const;
     void fire(Slot& slot);
+    // Runs a nested loop that `arrange` has wired to end (and quit() ends).
+    void runNested(const std::function<void(QEventLoop&)>& arrange);
 
     std::vector<std::unique_ptr<Slot>> slots_;  // few: a linear search is cheapest
     TimerId nextId_ = 1;

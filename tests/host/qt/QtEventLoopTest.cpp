@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/framework/WindowInstance.h"
+#include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/UserEvent.h"
 #include "tests/host/qt/QtHostTest.h"
 
@@ -169,6 +173,45 @@ TEST_F(QtEventLoopTest, QuitEndsAModalLoopToo) {
     loop.schedule(20, [&] { loop.quit(); });
     dialog->ShowModal();  // returns, or the test times out
     EXPECT_TRUE(dialog->isOpen());
+}
+
+TEST_F(QtEventLoopTest, AMessageBoxWaitsInANestedLoopUntilItsOkOrAQuit) {
+    struct Case {
+        const char* name;
+        void (*end)(QtEventLoop&, QMessageBox&);
+    };
+    const Case kCases[] = {
+        {"OK", [](QtEventLoop&, QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
+        {"quit", [](QtEventLoop& loop, QMessageBox&) { loop.quit(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QtDesktop desktop(loop);
+        QString shown;
+        loop.schedule(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "no message box is up";
+            shown = box->text();
+            c.end(loop, *box);
+        });
+        // Should the loop outlast its end, the box goes later and the test fails instead of hanging.
+        QObject guard;
+        QTimer::singleShot(3000, &guard, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        userEvent([&] { desktop.MsgBox("Help text"); });
+        EXPECT_LT(clock.elapsed(), 2000) << "the message box outlasted its end";
+        EXPECT_EQ(shown, QStringLiteral("Help text"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // After the quit a message box neither shows nor waits.
+    QtDesktop desktop(loop);
+    QElapsedTimer clock;
+    clock.start();
+    desktop.MsgBox("Too late");
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 }  // namespace
