@@ -30,9 +30,12 @@ constexpr DockItem kDockItems[] = {
     {"Slumbrix Preferences", "Pref"},
 };
 
-void showInFront(Window* window) {
+// The program comes to the front first; only then is the window reached
+// (which builds it, and shows it where its layout does) and shown.
+template <class W>
+void showInFront() {
     Application::current().setFrontmost(true);
-    window->Show();
+    W::instance()->Show();
 }
 
 // The commands, in the order they are compared; each gets the time read on entry.
@@ -44,13 +47,13 @@ struct DockCommand {
 const DockCommand kDockCommands[] = {
     {"NSlp", [](double) { SleepCommands::disableSleep(); }},
     {"Slep", [](double) { SleepCommands::resumeSleep(); }},
-    {"Pref", [](double) { showInFront(WindowPreferences::instance()); }},
+    {"Pref", [](double) { showInFront<WindowPreferences>(); }},
     {"Sl30", [](double now) { SleepCommands::suspendSleep(SleepCommands::kFor30Minutes, now); }},
     {"Slp1", [](double now) { SleepCommands::suspendSleep(SleepCommands::kFor1Hour, now); }},
     {"Slp2", [](double now) { SleepCommands::suspendSleep(SleepCommands::kFor2Hours, now); }},
     {"Slp6", [](double now) { SleepCommands::suspendSleep(SleepCommands::kFor6Hours, now); }},
     {"Slp0", [](double) { SleepCommands::sleepNow(); }},
-    {"SlpC", [](double) { showInFront(WindowCustomSleep::instance()); }},
+    {"SlpC", [](double) { showInFront<WindowCustomSleep>(); }},
 };
 
 }  // namespace

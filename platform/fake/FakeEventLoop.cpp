@@ -1,8 +1,10 @@
 #include "platform/fake/FakeEventLoop.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/framework/Application.h"
+#include "platform/framework/Window.h"
 
 EventLoop::TimerId FakeEventLoop::schedule(int milliseconds, std::function<void()> fire) {
     const TimerId id = ++lastId_;
@@ -22,6 +24,24 @@ void FakeEventLoop::quit() { quitCalled_ = true; }
 void FakeEventLoop::runModal(Window& window) {
     ++runModalCount_;
     lastModal_ = &window;
+    runNested([&window] { return !window.isOpen() || !window.Visible(); },
+              "the modal window " + window.classFullName());
+}
+
+void FakeEventLoop::whileModal(std::function<void()> script) { scripts_.push_back(std::move(script)); }
+
+void FakeEventLoop::runNested(const std::function<bool()>& gone, const std::string& what) {
+    if (quitCalled_ || gone()) return;
+    if (scripts_.empty()) throw std::logic_error(what + " came up with no script to close it (FakeEventLoop::whileModal)");
+    std::function<void()> script = std::move(scripts_.front());
+    scripts_.pop_front();
+    struct Depth {
+        int& depth;
+        explicit Depth(int& d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } depth(nestedDepth_);
+    script();
+    if (!quitCalled_ && !gone()) throw std::logic_error(what + " is still up after its script");
 }
 
 void FakeEventLoop::advance(std::int64_t milliseconds) {

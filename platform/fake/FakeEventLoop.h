@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "platform/framework/EventLoop.h"
@@ -12,6 +14,13 @@
 // they were scheduled), each as an event of its own. A call scheduled while
 // another fires runs at its own due time, within the same advance if that time
 // is reached.
+//
+// A modal window or a message box runs a nested loop, as on the host: the
+// handler that showed it does not return until it goes. Since nothing happens
+// in virtual time unless the test acts, the test says beforehand what it does
+// while the window is up (whileModal): the nested loop runs that script, in
+// which the test advances time and drives the program, and which ends by
+// closing the window (OK, Cancel, Escape, the close box) or quitting.
 class FakeEventLoop : public EventLoop {
 public:
     TimerId schedule(int milliseconds, std::function<void()> fire) override;
@@ -21,8 +30,20 @@ public:
     // Records the request; from then on advance moves time but fires nothing,
     // as the loop of a program that has ended.
     void quit() override;
-    // Returns at once; the window stays shown as modal.
+    // The nested loop of a modal window: runs the next script; the window
+    // must be hidden or closed when it ends, unless the loop quit.
     void runModal(Window& window) override;
+    // Queues what the test does while the next modal window or message box is
+    // up; scripts are taken in order, one per nested loop, so a script may
+    // queue the one for a loop nested in its own.
+    void whileModal(std::function<void()> script);
+    // The nested loop of any modal thing (a message box): runs the next script;
+    // `gone` must hold when it ends, unless the loop quit. Throws
+    // std::logic_error when there is no script or the thing is still up, as
+    // the real loop would wait for ever. Returns at once after quit().
+    void runNested(const std::function<bool()>& gone, const std::string& what);
+    // Nested loops running now.
+    int nestedDepth() const { return nestedDepth_; }
 
     // Moves virtual time forward, firing every call that falls due.
     void advance(std::int64_t milliseconds);
@@ -41,4 +62,6 @@ private:
     bool quitCalled_ = false;
     int runModalCount_ = 0;
     Window* lastModal_ = nullptr;
+    std::deque<std::function<void()>> scripts_;
+    int nestedDepth_ = 0;
 };

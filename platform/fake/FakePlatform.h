@@ -44,7 +44,7 @@ public:
     FakeWake wake;
     FakeVersion version;
     FakeFiles files;
-    FakeDesktop desktop;
+    FakeDesktop desktop{loop};
     FakePictures pictures;
     Platform platform;
 };

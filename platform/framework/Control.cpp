@@ -31,6 +31,7 @@ void Control::setTabIndex(int v) { setProperty(tabIndex_, v); }
 void Control::setParent(Control* container) { setProperty(parent_, container); }
 
 bool Control::usable() const {
+    if (owner_.isClosed()) return false;
     for (const Control* c = this; c != nullptr; c = c->parent_) {
         if (!c->enabled_) return false;
     }

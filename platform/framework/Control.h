@@ -55,8 +55,11 @@ public:
     Control* Parent() const { return parent_; }
     void setParent(Control* container);
 
-    // Enabled, and every container enabled too: only then do user entry points act.
+    // Enabled, every container enabled too, and its window not closed: only
+    // then do user entry points act.
     bool usable() const;
+    // The window closed: a control with a pending event drops it.
+    virtual void windowClosed() {}
 
     // Raised once, after the window has built all its controls.
     std::function<void()> onOpen;

@@ -20,6 +20,7 @@ public:
     // Runs events until quit() is called.
     virtual void run() = 0;
     virtual void quit() = 0;
-    // Blocks until the modal window is hidden or closed (the fake returns at once).
+    // Runs a nested loop until the modal window is hidden or closed, or quit()
+    // is called; returns at once after quit().
     virtual void runModal(Window& window) = 0;
 };

@@ -29,6 +29,7 @@ void Timer::Reset() {
 }
 
 void Timer::arm() {
+    if (owner().isClosed()) return;
     scheduled_ = Application::current().loop().schedule(period_, [this] { fire(); });
 }
 

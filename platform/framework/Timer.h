@@ -10,8 +10,8 @@
 // Period on an armed timer counts from now, so the order in which a layout sets
 // Mode and Period does not matter. A fire-once timer turns itself off before its
 // Action, so the handler may arm it again; a repeating one is armed again before
-// its Action. Each firing is an event of its own. The timer dies with its
-// window: its scheduled call is cancelled.
+// its Action. Each firing is an event of its own. The timer falls silent when
+// its window closes: its scheduled call is cancelled and it is never armed again.
 class Timer : public Control {
 public:
     using Control::Control;
@@ -25,6 +25,7 @@ public:
     void Reset();
     // Whether a firing is scheduled.
     bool armed() const { return scheduled_ != 0; }
+    void windowClosed() override { disarm(); }
 
     std::function<void()> onAction;
 

@@ -76,6 +76,8 @@ void Window::Show() {
 
 void Window::ShowModal() {
     if (!open_) return;
+    // The window outlives its nested loop even when shown from outside any event.
+    Application::EventScope scope;
     if (!modal_) {
         modal_ = true;
         notifyWindowChanged();
@@ -107,6 +109,8 @@ bool Window::closeFor(bool appQuitting) {
     Event_Close();
     if (!open_) return true;  // the Close handler closed it already
     open_ = false;
+    closed_ = true;
+    for (const auto& control : controls_) control->windowClosed();
     visible_ = false;
     modal_ = false;
     notifyWindowChanged();

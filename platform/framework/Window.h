@@ -17,8 +17,11 @@ class TextField;
 // CreateControls, handle the Event_ virtuals, and are reached through an
 // instance accessor (see WindowInstance.h).
 //
-// Closing a window removes it from the registry at once but destroys it only
-// after the current event has been handled, so a handler may close its own window.
+// Closing a window removes it from the registry and silences it at once (its
+// timers stop and fire no more, its controls take no user action), but
+// destroys it only after the outermost event has been handled, so a handler
+// may close its own window. A modal window's nested loop runs inside the event
+// that showed it, so a closed window may stay in memory for a long while.
 // A call from outside any event (Close, Show...) counts as an event of its own.
 class Window {
 public:
@@ -74,12 +77,15 @@ public:
     void setVisible(bool v);
     bool isModal() const { return modal_; }
     bool isOpen() const { return open_; }
+    // Closed: out of the registry, silent, waiting to be destroyed.
+    bool isClosed() const { return closed_; }
     bool isActive() const;
 
     // --- operations ---
     // Makes the window visible and the active front window.
     void Show();
-    // As Show, as a modal window; waits for it to close where the loop can.
+    // As Show, as a modal window; returns when it is hidden or closed, or the
+    // application quits (the loop runs a nested loop meanwhile).
     void ShowModal();
     // Hides the window; the active window gets Deactivate and the front-most
     // visible window left becomes active.
@@ -171,6 +177,7 @@ private:
     bool visible_ = false;
     bool modal_ = false;
     bool open_ = false;
+    bool closed_ = false;
     bool building_ = false;
     bool showWhenBuilt_ = false;
     std::vector<std::unique_ptr<Control>> controls_;

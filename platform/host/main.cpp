@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
 
     LinuxServices system;
     LinuxFiles files;
-    QtDesktop desktop;
+    QtEventLoop loop;
+    QtDesktop desktop(loop);
     QtPictures pictures(installedPictures());
     const QImage icon = trayPicture(pictures);
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -79,7 +80,6 @@ int main(int argc, char** argv) {
     Platform platform{system.clock(), system.pointer(), system.idle(), system.power(), system.shell(), system.processes(),
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
-    QtEventLoop loop;
     system.setCommandWaitHold([&loop] { loop.hold(); }, [&loop] { loop.release(); });
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);

@@ -162,6 +162,32 @@ TEST_F(DockMenuTest, CustomShowsTheOneCustomWindowInFrontWithoutWaitingForIt) {
     EXPECT_EQ(program.fake.desktop.bringToFrontCount(), 2);
 }
 
+TEST_F(DockMenuTest, PreferencesAndCustomComeToTheFrontBeforeTheirWindowIsBuiltOrShown) {
+    struct Case {
+        const char* code;
+        Window* (*window)(Program&);
+    };
+    const Case kCases[] = {
+        {"Pref", [](Program& p) -> Window* { return p.openWindow<WindowPreferences>(); }},
+        {"SlpC", [](Program& p) -> Window* { return p.openWindow<WindowCustomSleep>(); }},
+    };
+    mainWindow().closeBox();
+    program.fake.appEvents.requestDockMenu();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        bool windowUpAtFront = true;
+        program.fake.desktop.onBringToFront = [&] {
+            Window* window = c.window(program);
+            windowUpAtFront = window != nullptr && window->Visible();
+        };
+        ASSERT_TRUE(program.fake.appEvents.chooseCommand(c.code));
+        EXPECT_FALSE(windowUpAtFront) << "the window was on screen before the program came to the front";
+        Window* shown = c.window(program);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isActive());
+    }
+}
+
 TEST_F(DockMenuTest, AnUnknownCodeOrASeparatorIsNotHandledAndChangesNothing) {
     ASSERT_TRUE(app().chooseMenuItem("SleepSuspendSleepfor1hour"));
     const double deadline = app().disableSleepTime;

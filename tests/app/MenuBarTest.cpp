@@ -164,11 +164,18 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_TRUE(about->Visible());
                     EXPECT_TRUE(about->isActive());
                 }},
-        Binding{"HelpSlumbrixHelp", true, {},
+        Binding{"HelpSlumbrixHelp", true,
+                [](Program& p) {
+                    p.fake.loop.whileModal([&p] {
+                        EXPECT_EQ(p.fake.desktop.messagesUp(), 1);
+                        p.fake.desktop.closeMessage();
+                    });
+                },
                 [](Program& p) {
                     EXPECT_EQ(p.fake.desktop.messages(),
                               std::vector<std::string>{
                                   "Help is available by mousing over the controls in the Slumbrix window."});
+                    EXPECT_EQ(p.fake.desktop.messagesUp(), 0);
                 }},
         Binding{"EditFollwusonTwitter", true, {},
                 [](Program& p) { EXPECT_EQ(p.fake.desktop.urls(), std::vector<std::string>{Addresses::kSocialPage}); }},
@@ -185,12 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
         Binding{"SleepSuspendSleepfor6hours", true, {}, state(true, 5, 21600)},
         Binding{"SleepSleepNow", true, {},
                 [](Program& p) { EXPECT_EQ(p.takeCommands(), std::vector<std::string>{"/usr/bin/pmset sleepnow"}); }},
-        Binding{"SleepCustom", false, {},
+        Binding{"SleepCustom", false,
                 [](Program& p) {
-                    Window* custom = p.openWindow<WindowCustomSleep>();
-                    ASSERT_NE(custom, nullptr);
-                    EXPECT_TRUE(custom->isModal());
-                    EXPECT_EQ(p.fake.loop.lastModal(), custom);
+                    p.fake.loop.whileModal([&p] {
+                        WindowCustomSleep* custom = p.openWindow<WindowCustomSleep>();
+                        ASSERT_NE(custom, nullptr);
+                        EXPECT_TRUE(custom->isModal());
+                        EXPECT_EQ(p.fake.loop.lastModal(), custom);
+                        custom->PushButton2()->click();
+                    });
+                },
+                [](Program& p) {
+                    EXPECT_EQ(p.fake.loop.runModalCount(), 1);
+                    EXPECT_EQ(p.openWindow<WindowCustomSleep>(), nullptr) << "returned once Cancel closed it";
                 }}),
     [](const auto& info) { return std::string(info.param.item); });
 

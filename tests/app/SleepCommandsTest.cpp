@@ -52,6 +52,15 @@ TEST_P(TransitionTest, FromAnyStateTheCommandWritesItsState) {
         }
         program.advance(60'000);  // a minute of passes between commands
         SuspensionState before = stateOf(program);
+        // Custom... (the one command without a state of its own) waits for
+        // its window: look while it is up, then cancel.
+        std::optional<SuspensionState> whileUp;
+        if (!t.after) {
+            program.fake.loop.whileModal([&] {
+                whileUp = stateOf(program);
+                program.openWindow<WindowCustomSleep>()->PushButton2()->click();
+            });
+        }
         app().chooseMenuItem(t.command);
         SuspensionState expected = before;
         if (t.after) {
@@ -59,7 +68,9 @@ TEST_P(TransitionTest, FromAnyStateTheCommandWritesItsState) {
             if (expected.deadline != 0) expected.deadline += program.now();
         }
         EXPECT_EQ(stateOf(program), expected);
-        if (Window* custom = program.openWindow<WindowCustomSleep>()) custom->Close();
+        if (!t.after) {
+            EXPECT_EQ(whileUp, expected) << "the window was up and changed nothing";
+        }
         ASSERT_TRUE(app().chooseMenuItem("SleepResumeSleep"));
     }
 }
@@ -120,11 +131,13 @@ TEST_F(SleepCommandsTest, SleepNowWhileDisabledWakesOnEnabledWithNoSuspension) {
 TEST_F(SleepCommandsTest, CustomOnlyShowsItsWindowModallyAndCancelKeepsTheRunningSuspension) {
     ASSERT_TRUE(app().chooseMenuItem("SleepSuspendSleepfor2hours"));
     const SuspensionState before = stateOf(program);
+    program.fake.loop.whileModal([&] {
+        EXPECT_EQ(stateOf(program), before);
+        program.advance(10'000);
+        program.openWindow<WindowCustomSleep>()->PushButton2()->click();
+    });
     EXPECT_FALSE(app().chooseMenuItem("SleepCustom"));
-    EXPECT_EQ(stateOf(program), before);
     EXPECT_EQ(program.fake.loop.runModalCount(), 1);
-    program.advance(10'000);
-    WindowCustomSleep::instance()->PushButton2()->click();
     EXPECT_EQ(stateOf(program), before);
 }
 

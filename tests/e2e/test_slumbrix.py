@@ -9,8 +9,10 @@ screenshots in FOLDER/screenshots/.
 """
 
 import argparse
+import ctypes
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,6 +47,43 @@ SLEEP_ITEMS = ["Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep f
 # The tray menu: the same commands and "Slumbrix Preferences", one row of
 # text each (separators hold none).
 DOCK_ITEMS = SLEEP_ITEMS + ["Slumbrix Preferences"]
+# Help > Slumbrix Help, which shows a message box.
+HELP_ITEM = ("alt+f", "Right", "Right", "Right", "Return")
+
+
+class FileReplacements:
+    """Counts, with inotify, how often a file is replaced whole (a new file
+    renamed into its place, as slumbrix writes its settings) while watched."""
+
+    IN_MOVED_TO = 0x80
+    IN_NONBLOCK = 0o4000
+    EVENT = struct.Struct("iIII")  # wd, mask, cookie, len; then the name
+
+    def __init__(self, path):
+        folder, self.name = os.path.split(path)
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_NONBLOCK)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify on " + folder)
+        self.replaced = 0
+
+    def count(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.replaced
+            offset = 0
+            while offset < len(data):
+                _, mask, _, size = self.EVENT.unpack_from(data, offset)
+                offset += self.EVENT.size
+                name = data[offset:offset + size].rstrip(b"\0").decode()
+                offset += size
+                if mask & self.IN_MOVED_TO and name == self.name:
+                    self.replaced += 1
+
+    def close(self):
+        os.close(self.fd)
 
 
 class SlumbrixTestCase(unittest.TestCase):
@@ -369,6 +408,24 @@ class LifecycleTest(SlumbrixTestCase):
         self.assertFalse(d.read_settings(), "settings were written before the quit")
         d.slumbrix.send_signal(signal.SIGTERM)
         self.assertEqual(d.slumbrix.wait(10), 0)
+        saved = d.read_settings()
+        self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_sigterm_quits_at_once_while_a_message_box_is_up(self):
+        d = self.start()
+        d.activate(d.main_window)
+        d.key(*HELP_ITEM)
+        wait_until(self.dialogs, 5, "the Help message box")
+        time.sleep(0.5)  # the main window's save on losing the focus is done
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(3)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix kept running while its message box was up")
+        self.assertEqual(code, 0)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 

@@ -65,6 +65,41 @@ TEST(FakeEventLoop, RunHandlesTheCallsDueNow) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST(FakeEventLoop, NestedLoopsRunTheirScriptsInOrderInsideTheEventAndAQuitEndsThemAll) {
+    FakeEventLoop loop;
+    std::vector<std::string> seen;
+    auto note = [&](const std::string& what) {
+        seen.push_back(what + " at " + std::to_string(loop.nowMs()) + " depth " + std::to_string(loop.nestedDepth()));
+    };
+    loop.schedule(100, [&] { note("timer"); });
+    loop.whileModal([&] {
+        note("outer");
+        loop.runNested([] { return false; }, "the inner box");
+        note("outer again");
+    });
+    loop.whileModal([&] {
+        note("inner");
+        loop.advance(150);
+        loop.quit();
+    });
+    loop.runNested([] { return false; }, "the outer window");
+    EXPECT_THAT(seen, ElementsAre("outer at 0 depth 1", "inner at 0 depth 2", "timer at 100 depth 2",
+                                  "outer again at 150 depth 1"));
+    EXPECT_EQ(loop.nestedDepth(), 0);
+}
+
+TEST(FakeEventLoop, ANestedLoopWithNoScriptOrLeftUpByItsScriptIsATestError) {
+    FakeEventLoop loop;
+    bool up = true;
+    EXPECT_THROW(loop.runNested([&] { return !up; }, "a box"), std::logic_error);
+    loop.whileModal([] {});
+    EXPECT_THROW(loop.runNested([&] { return !up; }, "a box"), std::logic_error);
+    loop.whileModal([&] { up = false; });
+    loop.runNested([&] { return !up; }, "a box");
+    up = false;
+    loop.runNested([&] { return !up; }, "a box already gone");  // needs no script
+}
+
 TEST(FakeClock, FollowsVirtualTimeAndJumpsAlone) {
     FakeEventLoop loop;
     FakeClock clock(loop, 1000.0);

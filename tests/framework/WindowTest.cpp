@@ -71,6 +71,37 @@ TEST_F(FrameworkTest, AHandlerClosingItsOwnWindowLeavesTheRegistryAtOnceAndDiesA
     EXPECT_EQ(TestWindow::alive, 0);
 }
 
+TEST_F(FrameworkTest, AClosedWindowIsSilentWhileItWaitsForTheOutermostEventToEnd) {
+    TestWindow* window = testWindow();
+    window->list->AddRow("Finder");
+    window->timer->setPeriod(100);
+    window->timer->setMode(2);
+    {
+        // An outer event that lasts, as one showing a modal window does.
+        Application::EventScope outer;
+        window->Close();
+        take();
+        fake.advance(1'000);
+        window->timer->setMode(1);  // arms nothing any more
+        window->timer->Reset();
+        fake.advance(1'000);
+        window->okButton->click();
+        window->check->click();
+        window->off->click();
+        window->corner(2)->click();
+        window->bevel->chooseMenuRow(1);
+        window->choice->chooseRow(1);
+        window->list->selectRow(0);
+        window->label->mouseEnter();
+        window->field->typeKey("5");
+        window->field->typeKey(TextField::kReturn);
+        EXPECT_THAT(take(), ElementsAre()) << "a closed window heard something";
+        EXPECT_FALSE(window->timer->armed());
+        EXPECT_EQ(TestWindow::alive, 1);
+    }
+    EXPECT_EQ(TestWindow::alive, 0);
+}
+
 TEST_F(FrameworkTest, ShowHideAndActivationMoveTheActiveWindow) {
     TestWindow* test = testWindow();
     Window* other = windowInstance<OtherWindow>();
@@ -96,15 +127,57 @@ TEST_F(FrameworkTest, ShowHideAndActivationMoveTheActiveWindow) {
     EXPECT_EQ(app.frontWindow(), other);
 }
 
-TEST_F(FrameworkTest, ShowModalShowsAsModalAndTheFakeLoopReturnsAtOnce) {
+TEST_F(FrameworkTest, ShowModalRunsANestedLoopUntilTheWindowIsHiddenOrClosed) {
+    struct Case {
+        const char* name;
+        void (*dismiss)(TestWindow&);
+    };
+    const Case kCases[] = {
+        {"OK closes", [](TestWindow& w) { w.Close(); }},
+        {"the close box", [](TestWindow& w) { w.closeBox(); }},
+        {"hidden", [](TestWindow& w) { w.Hide(); }},
+    };
     TestWindow::showWhenBuilt = false;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TestWindow* window = testWindow();
+        window->timer->setPeriod(100);
+        window->timer->setMode(2);
+        bool up = false;
+        fake.loop.whileModal([&] {
+            up = true;
+            EXPECT_TRUE(window->isModal());
+            EXPECT_TRUE(window->Visible());
+            EXPECT_TRUE(window->isActive());
+            EXPECT_EQ(fake.loop.nestedDepth(), 1);
+            take();
+            fake.advance(250);  // time passes while the window is up
+            EXPECT_THAT(take(), ElementsAre("Test:Tick.Action mode 2", "Test:Tick.Action mode 2"));
+            c.dismiss(*window);
+        });
+        window->ShowModal();
+        EXPECT_TRUE(up) << "ShowModal returned before the window was up";
+        EXPECT_EQ(fake.loop.nestedDepth(), 0);
+        EXPECT_FALSE(window->isModal());
+        if (window->isOpen()) window->Close();
+    }
+}
+
+TEST_F(FrameworkTest, AModalLoopThatWouldWaitForEverIsATestError) {
     TestWindow* window = testWindow();
+    EXPECT_THROW(window->ShowModal(), std::logic_error) << "no script";
+    fake.loop.whileModal([] {});
+    EXPECT_THROW(window->ShowModal(), std::logic_error) << "the script left it up";
+}
+
+TEST_F(FrameworkTest, AQuitEndsTheModalLoop) {
+    TestWindow* window = testWindow();
+    fake.loop.whileModal([&] { app.Quit(); });
     window->ShowModal();
-    EXPECT_TRUE(window->isModal());
-    EXPECT_TRUE(window->Visible());
-    EXPECT_TRUE(window->isActive());
-    EXPECT_EQ(fake.loop.runModalCount(), 1);
-    EXPECT_EQ(fake.loop.lastModal(), window);
+    EXPECT_TRUE(fake.loop.quitCalled());
+    EXPECT_EQ(TestWindow::alive, 0);
+    window = nullptr;
+    testWindow()->ShowModal();  // after the quit no loop runs, and no script is needed
 }
 
 TEST_F(FrameworkTest, PointerEventsReachTheWindow) {

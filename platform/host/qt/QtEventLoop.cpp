@@ -1,6 +1,7 @@
 #include "platform/host/qt/QtEventLoop.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 #include <utility>
@@ -15,39 +16,55 @@ QtEventLoop::QtEventLoop() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-QtEventLoop::~QtEventLoop() {
-    for (auto& [id, scheduled] : timers_) delete scheduled.timer;
-}
+QtEventLoop::~QtEventLoop() = default;
 
 EventLoop::TimerId QtEventLoop::schedule(int milliseconds, std::function<void()> fire) {
-    const TimerId id = nextId_++;
-    auto* timer = new QTimer;
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, timer, [this, id] { this->fire(id); });
-    timers_.emplace(id, Scheduled{timer, std::move(fire)});
-    timer->start(milliseconds < 0 ? 0 : milliseconds);
-    return id;
+    Slot* slot = find(0);
+    if (!slot) {
+        slots_.push_back(std::make_unique<Slot>());
+        slot = slots_.back().get();
+        slot->timer.setSingleShot(true);
+        slot->timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&slot->timer, &QTimer::timeout, &slot->timer, [this, slot] { this->fire(*slot); });
+    }
+    slot->id = nextId_++;
+    slot->fire = std::move(fire);
+    slot->timer.start(milliseconds < 0 ? 0 : milliseconds);
+    return slot->id;
 }
 
 void QtEventLoop::cancel(TimerId id) {
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    it->second.timer->stop();
-    it->second.timer->deleteLater();
-    timers_.erase(it);
+    Slot* slot = id == 0 ? nullptr : find(id);
+    if (!slot) return;
+    slot->timer.stop();
+    slot->id = 0;
+    slot->fire = nullptr;
 }
 
-void QtEventLoop::fire(TimerId id) {
+std::size_t QtEventLoop::pending() const {
+    std::size_t count = 0;
+    for (const auto& slot : slots_) count += slot->id != 0;
+    return count;
+}
+
+QtEventLoop::Slot* QtEventLoop::find(TimerId id) const {
+    for (const auto& slot : slots_) {
+        if (slot->id == id) return slot.get();
+    }
+    return nullptr;
+}
+
+void QtEventLoop::fire(Slot& slot) {
+    if (slot.id == 0) return;
     if (held_ > 0) {
-        deferred_.push_back(id);
+        deferred_.push_back(slot.id);
         return;
     }
-    auto it = timers_.find(id);
-    if (it == timers_.end()) return;
-    std::function<void()> call = std::move(it->second.fire);
-    it->second.timer->deleteLater();
-    timers_.erase(it);
+    // Free the timer first: the call may schedule again (a repeating timer
+    // re-arms before its Action) and so reuse it.
+    std::function<void()> call = std::move(slot.fire);
+    slot.fire = nullptr;
+    slot.id = 0;
     Application::EventScope scope;
     call();
 }
@@ -57,8 +74,7 @@ void QtEventLoop::hold() { ++held_; }
 void QtEventLoop::release() {
     if (held_ == 0 || --held_ > 0) return;
     for (TimerId id : std::exchange(deferred_, {})) {
-        auto it = timers_.find(id);
-        if (it != timers_.end()) it->second.timer->start(0);  // cancelled meanwhile: nothing
+        if (Slot* slot = find(id)) slot->timer.start(0);  // cancelled meanwhile: nothing
     }
 }
 
@@ -80,10 +96,24 @@ void QtEventLoop::quit() {
 void QtEventLoop::runModal(Window& window) {
     auto* view = dynamic_cast<QtWindowView*>(window.view());
     // Without a view of ours there is nothing on the screen to wait for.
-    if (!view || quitting_ || !view->showing()) return;
+    if (!view || !view->showing()) return;
+    runNested([view](QEventLoop& loop) { view->addModalLoop(&loop); });
+}
+
+void QtEventLoop::runDialog(QDialog& dialog) {
+    // Not QDialog::exec: its own loop would not end when the program quits.
+    runNested([&dialog](QEventLoop& loop) {
+        QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+    });
+}
+
+void QtEventLoop::runNested(const std::function<void(QEventLoop&)>& arrange) {
+    if (quitting_) return;
     QEventLoop loop;
+    arrange(loop);
     loops_.push_back(&loop);
-    view->addModalLoop(&loop);
     loop.exec();
     loops_.pop_back();
 }

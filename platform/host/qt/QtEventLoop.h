@@ -1,20 +1,26 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <vector>
 
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/framework/EventLoop.h"
 
+class QDialog;
 class QEventLoop;
-class QTimer;
 
 // The framework's event loop on Qt's: each scheduled call is a one-shot
-// QTimer whose firing is one framework event; a modal window runs a nested
-// QEventLoop until it is hidden or closed. The program ends only through
-// quit(), never because its last window was hidden.
+// QTimer whose firing is one framework event; a modal window or a message
+// box runs a nested QEventLoop until it goes. quit() ends every loop, the
+// nested ones too. The program ends only through quit(), never because its
+// last window was hidden.
+//
+// The QTimers are kept and reused: a call that fires or is cancelled frees
+// its timer for the next schedule(), so a model timer that re-arms itself
+// (the monitoring pass) keeps one Qt timer, and a pass allocates nothing.
 class QtEventLoop : public EventLoop {
 public:
     QtEventLoop();
@@ -27,9 +33,14 @@ public:
     void run() override;
     void quit() override;
     void runModal(Window& window) override;
+    // Shows the dialog application-modal and runs a nested loop until it is
+    // finished or quit() is called; after quit() it shows nothing.
+    void runDialog(QDialog& dialog);
 
     // Scheduled calls that have not fired yet.
-    std::size_t pending() const { return timers_.size(); }
+    std::size_t pending() const;
+    // Qt timers made so far: as many as calls were ever pending at once.
+    std::size_t timerCount() const { return slots_.size(); }
 
     // While held (hold() more often than release()), scheduled calls that
     // come due wait; once released, they run in order, each as an event of
@@ -39,13 +50,18 @@ public:
     void release();
 
 private:
-    void fire(TimerId id);
-
-    struct Scheduled {
-        QTimer* timer;
+    // A Qt timer and the call it serves now; id 0 while it is free.
+    struct Slot {
+        QTimer timer;
+        TimerId id = 0;
         std::function<void()> fire;
     };
-    std::map<TimerId, Scheduled> timers_;
+    Slot* find(TimerId id) const;
+    void fire(Slot& slot);
+    // Runs a nested loop that `arrange` has wired to end (and quit() ends).
+    void runNested(const std::function<void(QEventLoop&)>& arrange);
+
+    std::vector<std::unique_ptr<Slot>> slots_;  // few: a linear search is cheapest
     TimerId nextId_ = 1;
     bool quitting_ = false;
     int held_ = 0;

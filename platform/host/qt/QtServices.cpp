@@ -39,7 +39,7 @@ void QtDesktop::ShowURL(const std::string& address) {
 void QtDesktop::MsgBox(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), QString::fromStdString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    loop_.runDialog(box);
 }
 
 void QtDesktop::bringToFront() {

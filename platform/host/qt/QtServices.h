@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "platform/host/qt/QtEventLoop.h"
 #include "platform/services/Desktop.h"
 #include "platform/services/Pictures.h"
 
@@ -36,15 +37,20 @@ private:
 };
 
 // Addresses open in the desktop's default handler; message boxes and the
-// clipboard are Qt's.
+// clipboard are Qt's. A message box waits in a nested loop of the program's
+// loop, which a quit ends.
 class QtDesktop : public DesktopService {
 public:
+    explicit QtDesktop(QtEventLoop& loop) : loop_(loop) {}
     void ShowURL(const std::string& address) override;
     void MsgBox(const std::string& text) override;
     // Activates the application's front window.
     void bringToFront() override;
     std::string clipboardText() const override;
     void setClipboardText(const std::string& text) override;
+
+private:
+    QtEventLoop& loop_;
 };
 
 // The address without the "<" and ">" it may be written between.

@@ -1,9 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include "platform/framework/WindowInstance.h"
+#include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/UserEvent.h"
 #include "tests/host/qt/QtHostTest.h"
 
@@ -60,6 +64,47 @@ TEST_F(QtEventLoopTest, ScheduledCallsFireInTimeOrderAndCancelledOnesNever) {
     ASSERT_TRUE(waitUntil([&] { return fired.size() == 2; }));
     EXPECT_THAT(fired, ElementsAre("first", "late"));
     EXPECT_EQ(loop.pending(), 0u);
+}
+
+// Counts the deferred deletions of QTimer objects.
+class TimerDeletionCounter : public QObject {
+public:
+    int deletions = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::DeferredDelete && qobject_cast<QTimer*>(watched)) ++deletions;
+        return false;
+    }
+};
+
+TEST_F(QtEventLoopTest, ACallThatSchedulesTheNextOneReusesItsQtTimer) {
+    // As a repeating model timer does every pass; a Reset (cancel, schedule) too.
+    TimerDeletionCounter counter;
+    qApp->installEventFilter(&counter);
+    int fired = 0;
+    std::function<void()> pass = [&] {
+        ++fired;
+        if (fired < 20) loop.schedule(1, pass);
+        if (fired == 10) loop.cancel(loop.schedule(1000, [] {}));
+    };
+    loop.schedule(1, pass);
+    ASSERT_TRUE(waitUntil([&] { return fired == 20; }));
+    flushDeletes();
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ(loop.timerCount(), 2u) << "one for the passes, one for the call scheduled beside them";
+    EXPECT_EQ(counter.deletions, 0);
+    EXPECT_EQ(loop.pending(), 0u);
+}
+
+TEST_F(QtEventLoopTest, AFreedTimerForgetsItsCallAndItsId) {
+    int stale = 0, fresh = 0;
+    const EventLoop::TimerId first = loop.schedule(5, [&] { ++stale; });
+    loop.cancel(first);
+    const EventLoop::TimerId second = loop.schedule(5, [&] { ++fresh; });
+    EXPECT_NE(second, first);
+    loop.cancel(first);  // the old id no longer names the reused timer
+    ASSERT_TRUE(waitUntil([&] { return fresh == 1; }));
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(loop.timerCount(), 1u);
 }
 
 TEST_F(QtEventLoopTest, AWindowClosedByAFiringGoesWhenTheFiringEnds) {
@@ -149,6 +194,45 @@ TEST_F(QtEventLoopTest, HeldCallsWaitAndRunInOrderAfterTheLastRelease) {
     EXPECT_FALSE(waitUntil([&] { return fired.size() > 2; }, 50));
     EXPECT_THAT(fired, ElementsAre("first", "second"));
     EXPECT_EQ(loop.pending(), 0u);
+}
+
+TEST_F(QtEventLoopTest, AMessageBoxWaitsInANestedLoopUntilItsOkOrAQuit) {
+    struct Case {
+        const char* name;
+        void (*end)(QtEventLoop&, QMessageBox&);
+    };
+    const Case kCases[] = {
+        {"OK", [](QtEventLoop&, QMessageBox& box) { box.button(QMessageBox::Ok)->click(); }},
+        {"quit", [](QtEventLoop& loop, QMessageBox&) { loop.quit(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QtDesktop desktop(loop);
+        QString shown;
+        loop.schedule(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr) << "no message box is up";
+            shown = box->text();
+            c.end(loop, *box);
+        });
+        // Should the loop outlast its end, the box goes later and the test fails instead of hanging.
+        QObject guard;
+        QTimer::singleShot(3000, &guard, [] {
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        userEvent([&] { desktop.MsgBox("Help text"); });
+        EXPECT_LT(clock.elapsed(), 2000) << "the message box outlasted its end";
+        EXPECT_EQ(shown, QStringLiteral("Help text"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // After the quit a message box neither shows nor waits.
+    QtDesktop desktop(loop);
+    QElapsedTimer clock;
+    clock.start();
+    desktop.MsgBox("Too late");
+    EXPECT_LT(clock.elapsed(), 500);
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(QtDesktopTest, AddressesLoseTheirAngleBrackets) {
 }
 
 TEST(QtDesktopTest, TheClipboardIsTheDesktops) {
-    QtDesktop desktop;
+    QtEventLoop loop;
+    QtDesktop desktop(loop);
     desktop.setClipboardText("12 \xc3\xa9");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("12 \xc3\xa9"));
     QGuiApplication::clipboard()->setText(QStringLiteral("34"));
