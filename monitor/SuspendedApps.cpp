@@ -28,22 +28,15 @@ bool excluded(const std::string& name) {
                        [&](const char* excludedName) { return name == excludedName; });
 }
 
-// The list without the first entry whose whole name is `name`; an entry whose
-// name only ends with it stays. Equal entries are alike, so taking out the
-// first of them takes out the selected one.
-std::string withoutEntry(const std::string& list, const std::string& name) {
+// The list without entry `number` (from 1); the text after the last
+// separator stays. Row i of the list box shows entry i + 1, so this takes out
+// the selected entry even where other entries bear the same name.
+std::string withoutEntry(const std::string& list, int number) {
     const int fields = CountFields(list, kSeparator);
     std::string result;
-    bool removed = false;
-    for (int i = 1; i < fields; ++i) {
-        const std::string entry = NthField(list, kSeparator, i);
-        if (!removed && entry == name) {
-            removed = true;
-            continue;
-        }
-        result += entry + kSeparator;
-    }
-    return result + NthField(list, kSeparator, fields);  // the text after the last separator stays
+    for (int i = 1; i < fields; ++i)
+        if (i != number) result += NthField(list, kSeparator, i) + kSeparator;
+    return result + NthField(list, kSeparator, fields);
 }
 
 }  // namespace
@@ -71,9 +64,8 @@ void WindowPreferences::BevelButtonDeleteSuspendedApps_Action() {
     Listbox& list = *ListboxSuspendedApps();
     const int row = list.ListIndex();
     if (row < 0) return;
-    const std::string name = list.Text();
     App& app = *App::instance();
-    app.suspendedApps = withoutEntry(app.suspendedApps, name);
+    app.suspendedApps = withoutEntry(app.suspendedApps, row + 1);
     list.RemoveRow(row);
 }
 

@@ -105,8 +105,14 @@ void PreferencesItem::InitPrefFile(const std::string& name) {
 }
 
 void PreferencesItem::openFile(const std::string& path) {
+    files_.removeLeftovers(path);
     if (!files_.exists(path) && !files_.createEmptyFile(path, FileCodes{"pref", "", false})) {
         runWithoutFile("the settings file " + path + " cannot be created");
+        return;
+    }
+    // Whatever else lies at the path stays untouched.
+    if (const std::string why = files_.unreadableBecause(path); !why.empty()) {
+        runWithoutFile("the settings file " + path + " " + why);
         return;
     }
     const FileCodes codes = files_.codes(path);
@@ -129,6 +135,12 @@ void PreferencesItem::openFile(const std::string& path) {
         prefNames.push_back(decode(fields[k]));
         prefItems.push_back(k + 1 < fields.size() ? decode(fields[k + 1]) : std::string());
     }
+    // The user keeps this file as it is: its settings apply, changes stay in memory.
+    if (files_.readOnly(path)) {
+        readOnly_ = true;
+        reportOnce("Slumbrix: the settings file " + path +
+                   " is read-only; it is left as it is, and changes to the settings will not be saved.");
+    }
 }
 
 void PreferencesItem::runWithoutFile(const std::string& why) {
@@ -144,7 +156,7 @@ void PreferencesItem::reportOnce(const std::string& message) {
 }
 
 void PreferencesItem::WritePrefFile() {
-    if (!prefFile)
+    if (!prefFile || readOnly_)
         return;
     std::string bytes;
     for (std::size_t i = 1; i < prefNames.size(); ++i) {

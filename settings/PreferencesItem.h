@@ -20,9 +20,13 @@ class PopupMenu;
 // Element 0 of both lists is an empty placeholder that is never read or
 // written; entries live at positions 1 to n, in the order they arrived.
 //
-// When the settings folder or file cannot be had, the store runs on with what
-// it has in memory (so every read gives its default) and saves nothing; it says
-// so once on standard error. A rewrite that fails leaves the old file whole.
+// When the settings folder or file cannot be had, or the file is not a regular
+// file of sane size, the store runs on with what it has in memory (so every
+// read gives its default), saves nothing and leaves whatever is at the path
+// untouched; it says so once on standard error. A read-only settings file is
+// read and never rewritten, and the store says so once. A rewrite that fails
+// leaves the old file whole. Opening removes the temporary files that a
+// rewrite cut short by a kill left beside the file.
 class PreferencesItem {
 public:
     // A store on the files service of the running application.
@@ -103,4 +107,5 @@ private:
 
     FileService& files_;
     bool reported_ = false;
+    bool readOnly_ = false;  // the user made the file read-only: never rewritten
 };

@@ -75,8 +75,27 @@ bool FakeFiles::createEmptyFile(const std::string& path, const FileCodes& codes)
     return true;
 }
 
+std::string FakeFiles::unreadableBecause(const std::string& path) const {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error)
+        return "cannot be read (" + error.message() + ")";
+    if (status.type() != fs::file_type::regular)
+        return "is not a regular file";
+    if (fs::file_size(path, error) > kLargestFile)
+        return "is a file larger than 1 MiB";
+    return {};
+}
+
+bool FakeFiles::readOnly(const std::string& path) const {
+    std::error_code error;
+    const fs::perms permissions = fs::status(path, error).permissions();
+    return !error && exists(path) &&
+           (permissions & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+}
+
 std::optional<std::string> FakeFiles::readAll(const std::string& path) const {
-    if (isFolder(path))
+    if (!unreadableBecause(path).empty())
         return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -87,10 +106,10 @@ std::optional<std::string> FakeFiles::readAll(const std::string& path) const {
 }
 
 bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, const FileCodes& codes) {
-    if (failWrites_ || isFolder(path))
+    if (failWrites_ || (exists(path) && (!unreadableBecause(path).empty() || readOnly(path))))
         return false;
     // Written beside and moved over, as the real service does.
-    const fs::path temporary = fs::path(path).concat(".slumbrix-new");
+    const fs::path temporary = temporaryOf(path);
     if (!writeWhole(temporary, bytes)) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
@@ -105,6 +124,12 @@ bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, c
     codes_[path] = codes;
     ++replaceCount_;
     return true;
+}
+
+void FakeFiles::removeLeftovers(const std::string& path) {
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(temporaryOf(path), ignored)))
+        fs::remove(temporaryOf(path), ignored);
 }
 
 FileCodes FakeFiles::codes(const std::string& path) const {

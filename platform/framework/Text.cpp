@@ -1,8 +1,10 @@
 #include "platform/framework/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -26,6 +28,39 @@ std::vector<std::string> splitFields(const std::string& text, const std::string&
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For a decimal number without sign that lies beyond the range of a double:
+// whether it is too large (rather than too small), that is whether its first
+// significant digit stands in the units place or left of it, the exponent
+// counted in.
+bool tooLarge(const char* first, const char* last) {
+    long long place = 0;  // of the first significant digit; 0 for the units
+    bool significant = false;
+    const char* p = first;
+    for (; p < last && isDigit(*p); ++p) {
+        if (significant) ++place;
+        significant = significant || *p != '0';
+    }
+    if (p < last && *p == '.') {
+        long long zeros = 0;
+        for (++p; p < last && isDigit(*p); ++p) {
+            if (!significant && *p != '0') {
+                significant = true;
+                place = -(zeros + 1);
+            }
+            zeros += !significant;
+        }
+    }
+    long long exponent = 0;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        const bool negative = ++p < last && *p == '-';
+        if (p < last && (*p == '+' || *p == '-')) ++p;
+        constexpr long long kFarBeyond = 1'000'000'000'000LL;  // an exponent past any text's length
+        for (; p < last && isDigit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), kFarBeyond);
+        if (negative) exponent = -exponent;
+    }
+    return place + exponent >= 0;
+}
 
 }  // namespace
 
@@ -75,7 +110,11 @@ double Val(const std::string& text) {
     }
     (void)start;
     double value = 0;
-    std::from_chars(text.data() + numberStart, text.data() + i, value);
+    const char* first = text.data() + numberStart;
+    const char* last = text.data() + i;
+    // Beyond the range of a double, the nearest double: infinity or zero.
+    if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range)
+        value = tooLarge(first, last) ? HUGE_VAL : 0.0;
     return negative ? -value : value;
 }
 

@@ -9,7 +9,8 @@ int CountFields(const std::string& text, const std::string& separator);
 std::string NthField(const std::string& text, const std::string& separator, int field);
 // Position of `find` in `text` from 1; 0 when absent (and for an empty `find`).
 int InStr(const std::string& text, const std::string& find);
-// `Val`: the leading decimal number of the text, 0 when there is none.
+// `Val`: the leading decimal number of the text, 0 when there is none; one
+// beyond the range of a double reads as the nearest: an infinity, or 0.
 double Val(const std::string& text);
 // `Str` of a whole number, "-" for negatives.
 std::string Str(long long value);

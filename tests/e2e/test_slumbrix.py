@@ -11,6 +11,7 @@ screenshots in FOLDER/screenshots/.
 import argparse
 import ctypes
 import os
+import random
 import signal
 import struct
 import subprocess
@@ -389,6 +390,57 @@ class SettingsTest(SlumbrixTestCase):
         d.move_pointer(0, 0)
         self.wait_for_call("Suspend", 6)
         self.assertEqual(len(d.logind.lock_calls()), 1)
+
+
+def whole_settings(content):
+    """The entries of a settings file written whole, by the file format: records
+    of text with each byte moved up by 14 (mod 256), each ended by byte 13,
+    alternating name and value. Fails on a file cut short."""
+    if not content.endswith(b"\r"):
+        raise AssertionError(f"the settings file does not end with a record: {content!r}")
+    records = content[:-1].split(b"\r")
+    if len(records) % 2:
+        raise AssertionError(f"the settings file ends after a name: {content!r}")
+    plain = [bytes((b - 14) & 0xFF for b in record).decode() for record in records]
+    return dict(zip(plain[0::2], plain[1::2]))
+
+
+class SettingsKillTest(SlumbrixTestCase):
+
+    KILLS = 200
+
+    def test_kills_at_random_moments_leave_the_settings_whole_and_no_temporary_file(self):
+        settings = {"SleepSpot": "2", "NeverSleepSpot": "3", "TimerActive": "false", "suspendedApps": "Mail<|>",
+                    "screenDimActive": "false", "screenLockActive": "false", "Kept": "from an earlier version"}
+        d = self.start(settings)
+        folder = os.path.dirname(d.settings_path)
+        # The pointer goes to and fro over the main window for the whole storm
+        # (each start puts the window in the same place), so every run saves.
+        a, b = d.content_point(60, 300), d.content_point(190, 300)
+        step = 0.004
+        chain = []
+        for i in range(int(90 / step)):
+            chain += ["mousemove", *map(str, a if i % 2 == 0 else b), "sleep", str(step)]
+        pointer = d.start("pointer", ["xdotool", *chain])
+        random_delay = random.Random(20240611).uniform
+        for kill in range(self.KILLS):
+            time.sleep(random_delay(0.02, 0.45))
+            d.kill_slumbrix()
+            with open(d.settings_path, "rb") as f:
+                content = f.read()
+            self.assertEqual(whole_settings(content).keys(), settings.keys(), f"after kill {kill + 1}")
+            d.slumbrix = d.start("slumbrix", [d.binary])
+        d.kill_slumbrix()
+        d.stop(pointer)
+
+        left = sorted(set(os.listdir(folder)) - {"Slumbrix"})
+        d.start_slumbrix()
+        self.assertEqual(sorted(os.listdir(folder)), ["Slumbrix"], f"left before this start: {left}")
+        d.move_pointer(*d.content_point(*LABEL_STATUS))
+        d.quit_slumbrix()
+        with open(d.settings_path, "rb") as f:
+            self.assertEqual(whole_settings(f.read()), settings)
+        self.assertEqual(sorted(os.listdir(folder)), ["Slumbrix"])
 
 
 class LifecycleTest(SlumbrixTestCase):

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "platform/framework/Text.h"
 
 struct FieldCase {
@@ -44,6 +47,11 @@ TEST(Text, ValReadsTheLeadingNumber) {
     EXPECT_DOUBLE_EQ(Val("abc"), 0);
     EXPECT_DOUBLE_EQ(Val(""), 0);
     EXPECT_DOUBLE_EQ(Val("-"), 0);
+    // Beyond the range of a double: the nearest double.
+    EXPECT_EQ(Val("1e400"), HUGE_VAL);
+    EXPECT_EQ(Val("-" + std::string(400, '9') + " apples"), -HUGE_VAL);
+    EXPECT_EQ(Val("0.001e312"), HUGE_VAL);
+    EXPECT_EQ(Val("1000e-400"), 0);
 }
 
 TEST(Text, StrAndHex) {

@@ -1,15 +1,34 @@
 #include "platform/host/linux/LinuxFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
+#include <thread>
+
+#include "settings/PreferencesItem.h"
 
 namespace fs = std::filesystem;
 
@@ -216,5 +235,321 @@ TEST_F(LinuxFilesTest, ASymbolicLinkIsFollowedNotReplaced) {
     EXPECT_TRUE(fs::is_symlink(file_));
     EXPECT_EQ(files_.readAll(real.string()), "new");
 }
+
+// --- no temporary file outlives the next start ---
+
+TEST_F(LinuxFilesTest, RemoveLeftoversTakesOnlyRegularFilesOfItsOwnPatternInTheFilesFolder) {
+    writeFile(file_, "settings");
+    const std::vector<std::string> leftovers = {".Slumbrix.a1B2c3", ".Slumbrix.ZZZZZZ", ".Slumbrix.000000"};
+    for (const auto& name : leftovers)
+        writeFile((root_ / name).string(), "half");
+    const std::vector<std::string> others = {".Slumbrix.abc12", ".Slumbrix.abc1234", ".Slumbrix.ab-c12",
+                                             ".Other.abc123", "Slumbrix.abc123", ".Slumbrix.abc123~"};
+    for (const auto& name : others)
+        writeFile((root_ / name).string(), "someone else's");
+    fs::create_directory(root_ / ".Slumbrix.dir123");
+    writeFile((root_ / "target").string(), "target");
+    fs::create_symlink(root_ / "target", root_ / ".Slumbrix.lnk123");
+    ASSERT_EQ(mkfifo((root_ / ".Slumbrix.fif123").c_str(), 0600), 0);
+    fs::create_directory(root_ / "below");
+    writeFile((root_ / "below" / ".Slumbrix.abc123").string(), "another folder's");
+
+    files_.removeLeftovers(file_);
+
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / name))) << name;
+    for (const auto& name : others)
+        EXPECT_EQ(files_.readAll((root_ / name).string()), "someone else's") << name;
+    EXPECT_TRUE(fs::is_directory(root_ / ".Slumbrix.dir123"));
+    EXPECT_TRUE(fs::is_symlink(root_ / ".Slumbrix.lnk123"));
+    EXPECT_EQ(files_.readAll((root_ / "target").string()), "target");
+    EXPECT_TRUE(fs::is_fifo(root_ / ".Slumbrix.fif123"));
+    EXPECT_TRUE(fs::exists(root_ / "below" / ".Slumbrix.abc123"));
+    EXPECT_EQ(files_.readAll(file_), "settings");
+}
+
+// Rewrites in a child process killed at random moments: the file is always
+// one whole content, and once the leftovers are removed nothing else is there.
+TEST_F(LinuxFilesTest, AKillDuringRewritesLeavesOneWholeContentAndNothingBeyondTheLeftovers) {
+    const std::string a(3000, 'a');
+    const std::string b(5000, 'b');
+    writeFile(file_, a);
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            LinuxFiles files;
+            for (int i = 0;; ++i)
+                files.replaceFile(file_, i % 2 ? a : b, FileCodes{"pref", "", false});
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const auto content = files_.readAll(file_);
+        ASSERT_TRUE(content == a || content == b) << "round " << round << ": " << content.value_or("<none>").size();
+    }
+    files_.removeLeftovers(file_);
+    EXPECT_EQ(othersIn(root_, file_), std::vector<std::string>{});
+}
+
+// On a file system without unnamed files the rewrite goes through a named
+// temporary file, and leaves none. (A seccomp filter makes open(O_TMPFILE)
+// answer EOPNOTSUPP in a child process, as such a file system does.)
+TEST_F(LinuxFilesTest, WithoutUnnamedFilesTheRewriteGoesThroughANamedTemporaryFile) {
+    writeFile(file_, "old");
+    ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(3);
+        if (open(root_.c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP)
+            _exit(2);  // the filter does not stand in for such a file system
+        LinuxFiles files;
+        _exit(files.replaceFile(file_, "new", FileCodes{"pref", "", false}) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files_.readAll(file_), "new");
+    EXPECT_EQ(othersIn(root_, file_), std::vector<std::string>{});
+    EXPECT_EQ(fs::status(file_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// --- only a regular file of sane size ---
+
+// What stands at the settings path, made in the test's own folder.
+struct NotARegularFileCase {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& file)> make;
+    const char* why;  // what the message says is wrong
+};
+
+void makeDevice(const fs::path& path, unsigned major, unsigned minor) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) != 0)
+        throw std::runtime_error("mknod " + path.string() + ": " + std::strerror(errno));
+}
+
+void makeSocket(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("bind " + path.string());
+    close(fd);
+}
+
+void makeLargeFile(const fs::path& path) {
+    std::ofstream(path) << "x";
+    fs::resize_file(path, FileService::kLargestFile + 1);
+}
+
+const NotARegularFileCase kNotRegularFiles[] = {
+    {"Fifo", [](const fs::path&, const fs::path& file) { mkfifo(file.c_str(), 0600); }, "is a FIFO"},
+    {"LinkToAFifo",
+     [](const fs::path& folder, const fs::path& file) {
+         mkfifo((folder / "fifo").c_str(), 0600);
+         fs::create_symlink(folder / "fifo", file);
+     },
+     "is a symbolic link to a FIFO"},
+    {"DeviceNode", [](const fs::path&, const fs::path& file) { makeDevice(file, 1, 3); }, "is a device node"},
+    {"LinkToAZeroDevice",
+     [](const fs::path& folder, const fs::path& file) {
+         makeDevice(folder / "zero", 1, 5);
+         fs::create_symlink(folder / "zero", file);
+     },
+     "is a symbolic link to a device node"},
+    {"LinkToANullDevice",
+     [](const fs::path& folder, const fs::path& file) {
+         makeDevice(folder / "null", 1, 3);
+         fs::create_symlink(folder / "null", file);
+     },
+     "is a symbolic link to a device node"},
+    {"Folder", [](const fs::path&, const fs::path& file) { fs::create_directory(file); }, "is a folder"},
+    {"LinkToAFolder",
+     [](const fs::path& folder, const fs::path& file) {
+         fs::create_directory(folder / "dir");
+         fs::create_symlink(folder / "dir", file);
+     },
+     "is a symbolic link to a folder"},
+    {"Socket", [](const fs::path&, const fs::path& file) { makeSocket(file); }, "is a socket"},
+    {"TooLarge", [](const fs::path&, const fs::path& file) { makeLargeFile(file); }, "is a file larger than 1 MiB"},
+    {"LinkToATooLargeFile",
+     [](const fs::path& folder, const fs::path& file) {
+         makeLargeFile(folder / "large");
+         fs::create_symlink(folder / "large", file);
+     },
+     "is a symbolic link to a file larger than 1 MiB"},
+};
+
+// What identifies a thing in the folder: its kind, inode, device and size.
+std::vector<std::string> describeFolder(const fs::path& folder) {
+    std::vector<std::string> things;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info;
+        lstat(entry.path().c_str(), &info);
+        things.push_back(entry.path().string() + " " + std::to_string(info.st_mode) + " " +
+                         std::to_string(info.st_ino) + " " + std::to_string(info.st_rdev) + " " +
+                         std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_nsec));
+    }
+    std::sort(things.begin(), things.end());
+    return things;
+}
+
+class LinuxFilesNotRegularTest : public LinuxFilesTest, public ::testing::WithParamInterface<NotARegularFileCase> {};
+
+TEST_P(LinuxFilesNotRegularTest, IsNeitherReadNorReplacedAndTheStoreRunsOnWithDefaults) {
+    const NotARegularFileCase& c = GetParam();
+    const fs::path folder = root_ / "Slumbrix";
+    const fs::path path = folder / "Slumbrix";
+    fs::create_directory(folder);
+    c.make(folder, path);
+    const std::vector<std::string> before = describeFolder(root_);
+
+    EXPECT_EQ(files_.unreadableBecause(path.string()), c.why);
+    EXPECT_EQ(files_.readAll(path.string()), std::nullopt);
+    EXPECT_FALSE(files_.replaceFile(path.string(), "x", FileCodes{"pref", "", false}));
+    EXPECT_EQ(describeFolder(root_), before);
+
+    ScopedEnv data("XDG_DATA_HOME", root_.string());
+    LinuxFiles files;
+    PreferencesItem store(files);
+    ::testing::internal::CaptureStderr();
+    store.initApplicationSupportPrefFile("Slumbrix");
+    store.SetPrefNumber("SleepSpot", 1);
+    store.WritePrefFile();
+    store.WritePrefFile();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.prefFile, std::nullopt);
+    EXPECT_EQ(store.GetPrefNumber("NeverSleepSpot", 3), 3);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(path.string() + " " + c.why), std::string::npos) << said;
+    EXPECT_EQ(describeFolder(root_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxFilesNotRegularTest, ::testing::ValuesIn(kNotRegularFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinuxFilesTest, ALinkToARegularFileIsReadAndItsTargetReplaced) {
+    fs::create_directory(root_ / "elsewhere");
+    const fs::path real = root_ / "elsewhere" / "real";
+    writeFile(real.string(), "old");
+    fs::create_symlink(real, file_);
+    EXPECT_EQ(files_.unreadableBecause(file_), "");
+    EXPECT_EQ(files_.readAll(file_), "old");
+    ASSERT_TRUE(files_.replaceFile(file_, "new", FileCodes{"pref", "", false}));
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(files_.readAll(real.string()), "new");
+    EXPECT_EQ(othersIn(root_ / "elsewhere", real.string()), std::vector<std::string>{});
+}
+
+// --- a read-only file stays as the user set it ---
+
+class LinuxFilesReadOnlyTest : public LinuxFilesTest, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(LinuxFilesReadOnlyTest, IsReadButNeverReplacedAndTheStoreSaysSoOnce) {
+    const fs::path folder = root_ / "Slumbrix";
+    const fs::path path = folder / "Slumbrix";
+    fs::create_directory(folder);
+    writeFile(path.string(), PreferencesItem::encode("SleepSpot") + '\r' + PreferencesItem::encode("4") + '\r');
+    ASSERT_EQ(chmod(path.c_str(), GetParam()), 0);
+    const std::vector<std::string> before = describeFolder(root_);
+
+    EXPECT_TRUE(files_.readOnly(path.string()));
+    EXPECT_FALSE(files_.replaceFile(path.string(), "x", FileCodes{}));
+    EXPECT_EQ(describeFolder(root_), before);
+
+    ScopedEnv data("XDG_DATA_HOME", root_.string());
+    LinuxFiles files;
+    PreferencesItem store(files);
+    ::testing::internal::CaptureStderr();
+    store.initApplicationSupportPrefFile("Slumbrix");
+    EXPECT_EQ(store.GetPrefNumber("SleepSpot", 2), 4);
+    store.SetPrefNumber("SleepSpot", 1);
+    store.WritePrefFile();
+    store.WritePrefFile();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(path.string() + " is read-only"), std::string::npos) << said;
+    EXPECT_EQ(describeFolder(root_), before);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, static_cast<fs::perms>(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LinuxFilesReadOnlyTest, ::testing::Values(0444, 0400, 0555),
+                         [](const auto& info) { return "Mode0" + std::to_string(info.param / 64) +
+                                                       std::to_string(info.param / 8 % 8) +
+                                                       std::to_string(info.param % 8); });
+
+// --- no disk writes without a change ---
+
+struct UnchangedCase {
+    const char* name;
+    std::function<void(const std::string& file)> meanwhile;  // what happens to the file after the first write
+    const char* bytes;
+    FileCodes codes;
+    bool written;
+};
+
+const FileCodes kCodes{"pref", "SLUM", false};
+
+const UnchangedCase kUnchanged[] = {
+    {"SameBytesAndCodes", [](const std::string&) {}, "same", kCodes, false},
+    {"OtherBytes", [](const std::string&) {}, "other", kCodes, true},
+    {"OtherCodes", [](const std::string&) {}, "same", FileCodes{"pref", "SLUM", true}, true},
+    {"ReplacedByAnotherProgramWithTheSameBytes",
+     [](const std::string& file) {
+         std::ofstream(file + ".other") << "same";
+         fs::rename(file + ".other", file);
+     },
+     "same", kCodes, true},
+    {"Touched",
+     [](const std::string& file) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {12345, 0}};
+         utimensat(AT_FDCWD, file.c_str(), times, 0);
+     },
+     "same", kCodes, true},
+    {"Truncated", [](const std::string& file) { fs::resize_file(file, 2); }, "same", kCodes, true},
+    {"Removed", [](const std::string& file) { fs::remove(file); }, "same", kCodes, true},
+};
+
+class LinuxFilesUnchangedTest : public LinuxFilesTest, public ::testing::WithParamInterface<UnchangedCase> {};
+
+TEST_P(LinuxFilesUnchangedTest, ARewriteOfWhatIsThereAlreadyWritesNothing) {
+    const UnchangedCase& c = GetParam();
+    ASSERT_TRUE(files_.replaceFile(file_, "same", kCodes));
+    c.meanwhile(file_);
+    struct stat before {};
+    stat(file_.c_str(), &before);
+
+    ASSERT_TRUE(files_.replaceFile(file_, c.bytes, c.codes));
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    // Every write puts a new file in place: a new inode.
+    EXPECT_EQ(after.st_ino != before.st_ino, c.written);
+    EXPECT_EQ(files_.readAll(file_), c.bytes);
+    EXPECT_EQ(files_.codes(file_).hidden, c.codes.hidden);
+    if (!c.written) {
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+    EXPECT_EQ(othersIn(root_, file_), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LinuxFilesUnchangedTest, ::testing::ValuesIn(kUnchanged),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -156,6 +156,8 @@ const DeleteCase kDeletes[] = {
     {"AfterAnEntryThatEndsWithIt", "TextEdit<|>Mail<|>Edit<|>", 2, "TextEdit<|>Mail<|>", {"TextEdit", "Mail"}},
     {"FromTheMiddle", "A<|>B<|>C<|>", 1, "A<|>C<|>", {"A", "C"}},
     {"TheSecondOfTwoEqualEntries", "Mail<|>Mail<|>Notes<|>", 1, "Mail<|>Notes<|>", {"Mail", "Notes"}},
+    {"TheLaterOfTwoEqualEntries", "Mail<|>Notes<|>Mail<|>", 2, "Mail<|>Notes<|>", {"Mail", "Notes"}},
+    {"TheEarlierOfTwoEqualEntries", "Mail<|>Notes<|>Mail<|>", 0, "Notes<|>Mail<|>", {"Notes", "Mail"}},
     {"BeforeATextWithoutSeparator", "Mail<|>Preview", 0, "Preview", {}},
 };
 
@@ -173,6 +175,9 @@ TEST_P(DeleteTest, DeleteRemovesExactlyTheSelectedEntry) {
     EXPECT_FALSE(deleteButton().Enabled());
     window().deactivate();
     EXPECT_EQ(fileSetting("suspendedApps"), c.after);
+    program.stop();
+    start();
+    EXPECT_EQ(rowsOf(list()), c.rows) << "after a restart";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteTest, ::testing::ValuesIn(kDeletes),

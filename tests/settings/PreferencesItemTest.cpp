@@ -191,7 +191,19 @@ INSTANTIATE_TEST_SUITE_P(Values, PreferencesNumberTest,
                                            NumberCase{"FractionCutTowardZero", "-2.9", -2},
                                            NumberCase{"Exponent", "1e3", 1000},
                                            NumberCase{"AboveRange", "99999999999", std::numeric_limits<std::int32_t>::max()},
-                                           NumberCase{"BelowRange", "-99999999999", std::numeric_limits<std::int32_t>::min()}),
+                                           NumberCase{"BelowRange", "-99999999999", std::numeric_limits<std::int32_t>::min()},
+                                           NumberCase{"BeyondADouble", "1e400", std::numeric_limits<std::int32_t>::max()},
+                                           NumberCase{"BelowADouble", "-1e400", std::numeric_limits<std::int32_t>::min()},
+                                           NumberCase{"FourHundredNines", std::string(400, '9'),
+                                                      std::numeric_limits<std::int32_t>::max()},
+                                           NumberCase{"MinusFourHundredNines", "-" + std::string(400, '9'),
+                                                      std::numeric_limits<std::int32_t>::min()},
+                                           NumberCase{"FractionBeyondADouble", "0.5e400", std::numeric_limits<std::int32_t>::max()},
+                                           NumberCase{"HugeExponent", "7e99999999999999999999",
+                                                      std::numeric_limits<std::int32_t>::max()},
+                                           NumberCase{"TooSmallForADouble", "1e-400", 0},
+                                           NumberCase{"ManyDigitsTooSmall", "-0.000001e-400", 0},
+                                           NumberCase{"LargeDigitsTooSmall", "12345e-400", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferencesItemTest, NumbersAreStoredAsPlainDecimals) {
@@ -330,6 +342,7 @@ struct UnavailableCase {
     const char* name;
     const char* folderPlainFile;  // content of a plain file standing where the folder should be; null for none
     bool fileIsAFolder;
+    bool fileTooLarge = false;    // a regular file larger than any settings file
 };
 
 class PreferencesUnavailableTest : public PreferencesItemTest, public ::testing::WithParamInterface<UnavailableCase> {};
@@ -339,6 +352,10 @@ TEST_P(PreferencesUnavailableTest, RunsOnWithDefaultsWithoutSavingAndSaysSoOnce)
         std::ofstream(folder()) << GetParam().folderPlainFile;
     if (GetParam().fileIsAFolder)
         fs::create_directories(path());
+    if (GetParam().fileTooLarge) {
+        writeFile("x");
+        fs::resize_file(path(), FileService::kLargestFile + 1);
+    }
     ::testing::internal::CaptureStderr();
     auto store = open();
     EXPECT_EQ(store->prefFile, std::nullopt);
@@ -350,17 +367,50 @@ TEST_P(PreferencesUnavailableTest, RunsOnWithDefaultsWithoutSavingAndSaysSoOnce)
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("will not be saved"), std::string::npos) << said;
+    EXPECT_NE(said.find(GetParam().folderPlainFile ? folder() : path()), std::string::npos) << said;
     EXPECT_EQ(files_.replaceCount(), 0);
     if (GetParam().folderPlainFile) {
         EXPECT_EQ(files_.readAll(folder()), GetParam().folderPlainFile);
     }
     EXPECT_EQ(files_.isFolder(path()), GetParam().fileIsAFolder);
+    if (GetParam().fileTooLarge) {
+        EXPECT_NE(said.find("larger than 1 MiB"), std::string::npos) << said;
+        EXPECT_EQ(fs::file_size(path()), FileService::kLargestFile + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, PreferencesUnavailableTest,
                          ::testing::Values(UnavailableCase{"PlainFileForFolder", "not a folder", false},
-                                           UnavailableCase{"FolderForFile", nullptr, true}),
+                                           UnavailableCase{"FolderForFile", nullptr, true},
+                                           UnavailableCase{"TooLargeFile", nullptr, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PreferencesItemTest, AReadOnlyFileIsReadAndLeftAsItIsAndTheStoreSaysSoOnce) {
+    writeFile(records({"SleepSpot", "4"}));
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ::testing::internal::CaptureStderr();
+    auto store = open();
+    EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 4);
+    store->SetPrefNumber("SleepSpot", 1);
+    store->WritePrefFile();
+    store->WritePrefFile();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(path() + " is read-only"), std::string::npos) << said;
+    EXPECT_EQ(files_.replaceCount(), 0);
+    EXPECT_EQ(fileBytes(), records({"SleepSpot", "4"}));
+    EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 1);
+}
+
+// What a rewrite cut short by a kill left beside the file goes at the next opening.
+TEST_F(PreferencesItemTest, OpeningRemovesTheLeftoversOfAnInterruptedRewrite) {
+    writeFile(records({"SleepSpot", "4"}));
+    const std::string leftover = FakeFiles::temporaryOf(path());
+    std::ofstream(leftover) << records({"Sleep"});
+    auto store = open();
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 4);
+}
 
 TEST_F(PreferencesItemTest, InitPrefFileOpensInThePreferencesFolderBetweenMarkerAndItsRemoval) {
     const std::string prefPath = (fs::path(files_.preferencesFolder()) / "Other").string();

@@ -6,10 +6,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -67,6 +70,77 @@ bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Why a file of this status cannot be read or replaced whole: empty for a
+// regular file of sane size.
+std::string problemOf(const struct stat& info, bool throughLink) {
+    std::string thing;
+    if (S_ISDIR(info.st_mode))
+        thing = "a folder";
+    else if (S_ISFIFO(info.st_mode))
+        thing = "a FIFO";
+    else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        thing = "a device node";
+    else if (S_ISSOCK(info.st_mode))
+        thing = "a socket";
+    else if (!S_ISREG(info.st_mode))
+        thing = "not a regular file";
+    else if (static_cast<std::size_t>(info.st_size) > FileService::kLargestFile)
+        thing = "a file larger than 1 MiB";
+    else
+        return {};
+    return throughLink ? "is a symbolic link to " + thing : "is " + thing;
+}
+
+bool usable(const struct stat& info) { return problemOf(info, false).empty(); }
+
+bool isLink(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Root may write a file of mode 0444, yet its owner has made it read-only.
+bool readOnlyFile(const std::string& path, const struct stat& info) {
+    return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// The name part of replaceFile's temporary files: "." + the file's name + ".",
+// then six letters or digits, as mkostemp makes them.
+constexpr std::size_t kRandomLetters = 6;
+
+std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+
+bool isTemporaryName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+std::string randomLetters() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 engine{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string letters(kRandomLetters, ' ');
+    for (char& c : letters)
+        c = kLetters[pick(engine)];
+    return letters;
+}
+
+// Gives an unnamed file (O_TMPFILE) a free temporary name in its folder.
+std::optional<std::string> linkUnderTemporaryName(int fd, const std::filesystem::path& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = (target.parent_path() / (temporaryPrefix(target) + randomLetters())).string();
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return name;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // Makes a finished rename durable: the folder's entry is flushed too.
 void syncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -111,22 +185,37 @@ bool LinuxFiles::createEmptyFile(const std::string& path, const FileCodes& codes
     return true;
 }
 
+std::string LinuxFiles::unreadableBecause(const std::string& path) const {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return std::string("cannot be read (") + std::strerror(errno) + ")";
+    return problemOf(info, isLink(path));
+}
+
+bool LinuxFiles::readOnly(const std::string& path) const {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && readOnlyFile(path, info);
+}
+
 std::optional<std::string> LinuxFiles::readAll(const std::string& path) const {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !usable(info))
+        return std::nullopt;
+    // Non-blocking, in case a FIFO took the file's place since.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
-    struct stat info;
     std::optional<std::string> content;
-    if (fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode)) {
+    if (fstat(fd, &info) == 0 && usable(info)) {
         content.emplace();
         char buffer[8192];
         for (;;) {
             const ssize_t got = read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
-                content.reset();
-            if (got <= 0)
+            if (got < 0 || content->size() + static_cast<std::size_t>(got) > kLargestFile)
+                content.reset();  // unreadable, or grown past the bound since
+            if (got <= 0 || !content)
                 break;
             content->append(buffer, static_cast<std::size_t>(got));
         }
@@ -139,7 +228,7 @@ bool LinuxFiles::replaceFile(const std::string& path, const std::string& bytes, 
     std::string target = path;
     struct stat info;
     const bool hadFile = stat(path.c_str(), &info) == 0;
-    if (hadFile && S_ISDIR(info.st_mode))
+    if (hadFile && (!usable(info) || readOnlyFile(path, info)))
         return false;
     if (hadFile) {
         std::error_code error;
@@ -147,27 +236,93 @@ bool LinuxFiles::replaceFile(const std::string& path, const std::string& bytes, 
         if (!error)
             target = resolved.string();
     }
-    const std::filesystem::path targetPath(target);
-    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
-    std::string temporary = (targetPath.parent_path() / ("." + targetPath.filename().string() + ".XXXXXX")).string();
+    if (hadFile && alreadyWritten(target, bytes, codes, info))
+        return true;  // the file holds exactly this already
 
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    int error = 0;
+    Identity written;
+    const auto temporary = writeTemporary(target, bytes, hadFile ? (info.st_mode & 07777) : 0600, codes, error, written);
+    if (!temporary)
         return false;
-    bool ok = writeAll(fd, bytes);
-    ok = ok && fchmod(fd, hadFile ? (info.st_mode & 07777) : 0600) == 0;
-    const int error = ok ? setCodes(fd, codes) : 0;
-    ok = ok && codesKept(error);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
+    if (rename(temporary->c_str(), target.c_str()) != 0) {
+        unlink(temporary->c_str());
         return false;
     }
-    syncFolder(folder);
+    const std::filesystem::path targetPath(target);
+    syncFolder(targetPath.has_parent_path() ? targetPath.parent_path().string() : ".");
     keepCodes(path, codes, error);
+    lastWrite_ = LastWrite{target, bytes, codes, written};
     return true;
+}
+
+bool LinuxFiles::alreadyWritten(const std::string& target, const std::string& bytes, const FileCodes& codes,
+                                const struct stat& now) const {
+    if (!lastWrite_)
+        return false;
+    const LastWrite& last = *lastWrite_;
+    return last.target == target && last.bytes == bytes && last.codes.type == codes.type &&
+           last.codes.creator == codes.creator && last.codes.hidden == codes.hidden &&
+           last.identity.device == now.st_dev && last.identity.inode == now.st_ino && last.identity.size == now.st_size &&
+           last.identity.modified.tv_sec == now.st_mtim.tv_sec && last.identity.modified.tv_nsec == now.st_mtim.tv_nsec;
+}
+
+std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target, const std::string& bytes, mode_t mode,
+                                                      const FileCodes& codes, int& codesError, Identity& written) {
+    const std::filesystem::path targetPath(target);
+    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const auto fill = [&](int fd) {
+        bool ok = writeAll(fd, bytes);
+        ok = ok && fchmod(fd, mode) == 0;
+        codesError = ok ? setCodes(fd, codes) : 0;
+        ok = ok && codesKept(codesError);
+        ok = ok && fsync(fd) == 0;
+        struct stat info;
+        ok = ok && fstat(fd, &info) == 0;
+        if (ok)
+            written = Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+        return ok;
+    };
+
+    // Unnamed until complete: a kill while writing leaves nothing.
+    const int anonymous = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (anonymous >= 0) {
+        const bool filled = fill(anonymous);
+        std::optional<std::string> name = filled ? linkUnderTemporaryName(anonymous, targetPath) : std::nullopt;
+        if (close(anonymous) != 0 && name) {
+            unlink(name->c_str());
+            name.reset();
+        }
+        if (name || !filled)
+            return name;
+        // Not linkable here (no /proc): write it again under a name.
+    }
+
+    // Where the file system has no unnamed files (or they cannot be linked).
+    std::string temporary = (targetPath.parent_path() / (temporaryPrefix(targetPath) + "XXXXXX")).string();
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    bool ok = fill(fd);
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    return temporary;
+}
+
+void LinuxFiles::removeLeftovers(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string prefix = temporaryPrefix(file);
+    std::error_code error;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!isTemporaryName(entry.path().filename().string(), prefix))
+            continue;
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(entry.path().c_str());
+    }
 }
 
 int LinuxFiles::setCodes(int fd, const FileCodes& codes) {

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/services/Files.h"
@@ -26,15 +31,52 @@ public:
     bool createFolder(const std::string& path) override;
     // A new file, here or by replaceFile, is readable by the user alone (0600).
     bool createEmptyFile(const std::string& path, const FileCodes& codes) override;
+    std::string unreadableBecause(const std::string& path) const override;
+    // No write permission bit, or no write access for this process.
+    bool readOnly(const std::string& path) const override;
+    // Never opens what is not a regular file, so neither a FIFO nor a device
+    // node is opened at all.
     std::optional<std::string> readAll(const std::string& path) const override;
-    // Writes a hidden temporary file beside the target, flushes it to disk with
-    // its codes and mode, and renames it over the target; on any failure the
-    // old file stays as it was. A symbolic link is followed, not replaced.
+    // Writes the new content beside the target, flushes it to disk with its
+    // codes and mode, and renames it over the target; on any failure the old
+    // file stays as it was. The new file is written unnamed (O_TMPFILE) and
+    // linked under a temporary name only once complete, where the file system
+    // allows; elsewhere it is written under that name (".Slumbrix.XXXXXX" for
+    // "Slumbrix"). A symbolic link to a regular file is followed: its target
+    // is replaced and the link stays. A read-only file is left alone.
+    // Skipped when the file is, by device, inode, size and modification time,
+    // still the one this service last wrote with the same bytes and codes.
     bool replaceFile(const std::string& path, const std::string& bytes, const FileCodes& codes) override;
+    // The regular files of replaceFile's temporary name pattern beside `path`
+    // (in its own folder, not beside the target of a link).
+    void removeLeftovers(const std::string& path) override;
     FileCodes codes(const std::string& path) const override;
     bool remove(const std::string& path) override;
 
 private:
+    // What tells one version of a file from another.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+    };
+    // The last content this service put in a file, and that file as it left it.
+    struct LastWrite {
+        std::string target;
+        std::string bytes;
+        FileCodes codes;
+        Identity identity;
+    };
+
+    // Whether the file, as it is `now`, holds these bytes and codes from the
+    // last write already, untouched since.
+    bool alreadyWritten(const std::string& target, const std::string& bytes, const FileCodes& codes,
+                        const struct stat& now) const;
+    // A complete new file beside `target` under a temporary name: the bytes,
+    // mode and codes, flushed to disk. `codesError` as from setCodes.
+    std::optional<std::string> writeTemporary(const std::string& target, const std::string& bytes, mode_t mode,
+                                              const FileCodes& codes, int& codesError, Identity& written);
     // Puts the codes in the open file's attributes; 0 or the errno of the failure.
     static int setCodes(int fd, const FileCodes& codes);
     // After a file got its codes: remembers them in memory when its file
@@ -44,4 +86,5 @@ private:
     std::string dataFolder_;
     std::string configFolder_;
     std::map<std::string, FileCodes> unattributed_;  // codes of files whose file system has no user attributes
+    std::optional<LastWrite> lastWrite_;
 };
