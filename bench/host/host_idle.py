@@ -55,9 +55,19 @@ ACTIVE_PATH = [(300, 300), (700, 500)]  # the pointer goes to and fro between th
 # -- /proc -------------------------------------------------------------------
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime of all threads
+    """CPU time of all the process's threads: in nanoseconds from schedstat
+    where the kernel keeps it (a clock tick is 10 ms, coarser than the whole
+    idle cost of a minute), else utime + stime in ticks."""
+    try:
+        total = 0
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        return total / 1e9
+    except (OSError, ValueError, IndexError):
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime of all threads
 
 
 def peak_rss_kib(pid):
