@@ -1,5 +1,7 @@
 // The store's operations on windows, list boxes and pop-up menus.
 
+#include <algorithm>
+
 #include "platform/framework/Listbox.h"
 #include "platform/framework/PopupMenu.h"
 #include "platform/framework/Text.h"
@@ -22,6 +24,14 @@ std::string itemKey(const std::string& name, int row) { return name + " Item " +
 
 }  // namespace
 
+int PreferencesItem::storedCount(const std::string& key, int defaultValue, int entriesPerRow) const {
+    if (!find(key))
+        return defaultValue;
+    const std::int32_t count = GetPrefNumber(key, defaultValue);
+    const std::size_t most = (prefNames.size() - 1) / static_cast<std::size_t>(std::max(entriesPerRow, 1));
+    return count <= 0 ? 0 : static_cast<int>(std::min(static_cast<std::size_t>(count), most));
+}
+
 void PreferencesItem::GetPrefWindow(const std::string& name, Window& window) const {
     const std::string text = GetPrefString(name, boundsText(window));
     window.setLeft(fieldOf(text, 1));
@@ -38,12 +48,14 @@ void PreferencesItem::SetPrefWindow(const std::string& name, const Window* windo
 }
 
 void PreferencesItem::SetPrefListbox(const std::string& name, const Listbox& listbox) {
-    const int oldRows = GetPrefNumber(name + " NRows", 0);
-    const int oldColumns = GetPrefNumber(name + " NCols", 0);
+    // Every old cell and selection has an entry of its own.
+    const int oldColumns = storedCount(name + " NCols", 0);
+    const int oldCellRows = storedCount(name + " NRows", 0, oldColumns);
+    const int oldRows = storedCount(name + " NRows", 0);
     DeletePref(name + " NRows");
     DeletePref(name + " NCols");
     DeletePref(name + " CWidths");
-    for (int r = 0; r < oldRows; ++r)
+    for (int r = 0; r < oldCellRows; ++r)
         for (int c = 0; c < oldColumns; ++c)
             DeletePref(cellKey(name, r, c));
     for (int r = 0; r < oldRows; ++r)
@@ -63,8 +75,8 @@ void PreferencesItem::SetPrefListbox(const std::string& name, const Listbox& lis
 }
 
 void PreferencesItem::GetPrefListbox(const std::string& name, Listbox& listbox) const {
-    const int rows = GetPrefNumber(name + " NRows", listbox.ListCount());
-    const int columns = GetPrefNumber(name + " NCols", listbox.ColumnCount());
+    const int columns = storedCount(name + " NCols", listbox.ColumnCount());
+    const int rows = storedCount(name + " NRows", listbox.ListCount(), columns);
     listbox.setColumnCount(columns);
     listbox.setColumnWidths(GetPrefString(name + " CWidths", listbox.ColumnWidths()));
     // The stored rows go after any rows the list box already has, cells and
@@ -81,7 +93,7 @@ void PreferencesItem::GetPrefListbox(const std::string& name, Listbox& listbox) 
 }
 
 void PreferencesItem::SetPrefPopupMenu(const std::string& name, const PopupMenu& popup) {
-    const int oldRows = GetPrefNumber(name + " Items", 0);
+    const int oldRows = storedCount(name + " Items", 0);
     DeletePref(name + " Items");
     for (int i = 0; i < oldRows; ++i)
         DeletePref(itemKey(name, i));
@@ -95,7 +107,7 @@ void PreferencesItem::SetPrefPopupMenu(const std::string& name, const PopupMenu&
 }
 
 void PreferencesItem::GetPrefPopupmenu(const std::string& name, PopupMenu& popup) const {
-    const int rows = GetPrefNumber(name + " Items", 0);
+    const int rows = storedCount(name + " Items", 0);
     // The stored rows go after any rows the pop-up menu already has, and the
     // stored selection names one of them.
     const int first = popup.ListCount();
@@ -103,6 +115,9 @@ void PreferencesItem::GetPrefPopupmenu(const std::string& name, PopupMenu& popup
         popup.AddRow(GetPrefString(itemKey(name, i), ""));
     if (!find(name + " Selection"))
         return;  // no stored selection: the present one stays
-    const int selection = GetPrefNumber(name + " Selection", 0);
-    popup.setListIndex(selection >= 0 ? first + selection : -1);
+    const std::int32_t selection = GetPrefNumber(name + " Selection", 0);
+    if (selection < 0)
+        popup.setListIndex(-1);
+    else if (selection < popup.ListCount() - first)  // beyond the rows: the present one stays
+        popup.setListIndex(first + selection);
 }

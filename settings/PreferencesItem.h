@@ -97,6 +97,11 @@ private:
     static std::int32_t fieldOf(const std::string& text, int number);
     // Position of the first entry of that name, 0 when there is none.
     std::size_t find(const std::string& name) const;
+    // The count of rows stored under `key`, the default when absent. Each
+    // stored row has `entriesPerRow` entries of its own, so a count beyond
+    // what the store holds is damaged and is cut to that; a negative one is 0.
+    // So a damaged count can neither loop for ever nor fill memory.
+    int storedCount(const std::string& key, int defaultValue, int entriesPerRow = 1) const;
     // Opening from a settings file path on: create when missing, take the
     // codes, read and append the records. Gives up (runs on without a file)
     // when the file cannot be had.

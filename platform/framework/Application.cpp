@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/framework/TextField.h"
+#include "platform/framework/WakeNotifierMBS.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ Application::~Application() {
     windows_.clear();
     building_.clear();
     active_ = nullptr;
+    if (!wakeNotifiers_.empty()) platform_->wake.onWake({});
     if (currentApplication == this) currentApplication = nullptr;
 }
 
@@ -266,6 +268,27 @@ std::vector<Window*> Application::openWindows() const {
 
 void Application::setFrontmost(bool front) {
     if (front) platform_->desktop.bringToFront();
+}
+
+// --- wake notifiers ---
+
+void Application::addWakeNotifier(WakeNotifierMBS* notifier) {
+    if (wakeNotifiers_.empty()) platform_->wake.onWake([this] { raiseWakeUp(); });
+    wakeNotifiers_.push_back(notifier);
+}
+
+void Application::removeWakeNotifier(WakeNotifierMBS* notifier) {
+    if (std::erase(wakeNotifiers_, notifier) != 0 && wakeNotifiers_.empty()) platform_->wake.onWake({});
+}
+
+void Application::raiseWakeUp() {
+    EventScope scope;
+    // A handler may make or drop notifiers; those dropped meanwhile get no call.
+    const std::vector<WakeNotifierMBS*> notifiers = wakeNotifiers_;
+    for (WakeNotifierMBS* notifier : notifiers) {
+        const bool alive = std::find(wakeNotifiers_.begin(), wakeNotifiers_.end(), notifier) != wakeNotifiers_.end();
+        if (alive && notifier->CallEvents()) notifier->Event_WakeUp();
+    }
 }
 
 // --- events ---

@@ -13,6 +13,8 @@
 #include "platform/framework/Window.h"
 #include "platform/services/Platform.h"
 
+class WakeNotifierMBS;
+
 // The registered application object of the framework model. The program's App
 // derives from it. It holds the platform and the event loop, the menu bar and
 // its handlers, and the registry of open windows.
@@ -105,6 +107,12 @@ public:
 
 private:
     friend class Window;
+    friend class WakeNotifierMBS;
+    // The platform has one wake handler; it raises WakeUp on every notifier
+    // alive, so making or dropping one notifier leaves the others' wakes alone.
+    void addWakeNotifier(WakeNotifierMBS* notifier);
+    void removeWakeNotifier(WakeNotifierMBS* notifier);
+    void raiseWakeUp();
     void registerWindow(Window* window);
     // Takes an open window out of the registry; it is destroyed after the event.
     void retire(Window* window);
@@ -129,6 +137,7 @@ private:
     std::vector<std::unique_ptr<Window>> windows_;   // open; the last shown is last
     std::vector<std::unique_ptr<Window>> retired_;   // closed, destroyed after the event
     Window* active_ = nullptr;
+    std::vector<WakeNotifierMBS*> wakeNotifiers_;
     int eventDepth_ = 0;
     bool quitting_ = false;
 };

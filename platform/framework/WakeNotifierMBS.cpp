@@ -2,16 +2,10 @@
 
 #include "platform/framework/Application.h"
 
-WakeNotifierMBS::WakeNotifierMBS() {
-    Application::current().platform().wake.onWake([this] {
-        if (!callEvents_) return;
-        Application::EventScope scope;
-        Event_WakeUp();
-    });
-}
+WakeNotifierMBS::WakeNotifierMBS() { Application::current().addWakeNotifier(this); }
 
 WakeNotifierMBS::~WakeNotifierMBS() {
-    if (Application::hasCurrent()) Application::current().platform().wake.onWake({});
+    if (Application::hasCurrent()) Application::current().removeWakeNotifier(this);
 }
 
 bool WakeNotifierMBS::Valid() const { return Application::current().platform().wake.valid(); }

@@ -202,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(Examples, VersionTest,
                                            VersionCase{"NothingAnswered", 0, 0, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+
+// Nonsense answers give a number without undefined behaviour (the sanitizer
+// run checks that): the packed answer's hexadecimal text read as far as it is
+// decimal, then major, minor and third in 32-bit arithmetic that wraps.
+INSTANTIATE_TEST_SUITE_P(NonsenseAnswers, VersionTest,
+                         ::testing::Values(VersionCase{"AllBitsSet", -1, 99, 99, 99, 0},
+                                           VersionCase{"LargestPacked", kMax, 99, 99, 99, 7},
+                                           VersionCase{"LetterAfterADigit", 0x1A39, 99, 99, 99, 1},
+                                           VersionCase{"TopBitOnly", kMin, 10, 6, 8, 10608},
+                                           VersionCase{"LargestParts", static_cast<std::int32_t>(0x99999999u), kMax, kMax, kMax, 2147482547},
+                                           VersionCase{"SmallestParts", 0x1039, kMin, kMin, kMin, kMin},
+                                           VersionCase{"MixedParts", 0x1039, kMax, kMin, kMax, 2147482647}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(VersionWithoutAnswers, AFailedSysvQueryGivesZero) {
     class BareApp : public Application {};
     FakePlatform fake;

@@ -75,6 +75,14 @@ TEST_F(WakeTest, AWakeAfterAnOwnSleepThatFailedClearsTheFlagSoTheNextWakeLocks) 
     EXPECT_EQ(program.takeCommands(), std::vector<std::string>{kLock});
 }
 
+TEST_F(WakeTest, ASecondNewDocumentLeavesWakesLocking) {
+    // The second start-up replaces the notifier; the old one goes after the new one is made.
+    app().start();
+    turnLockDesktopOn(program);
+    program.fake.wake.fireWake();
+    EXPECT_EQ(program.takeCommands(), std::vector<std::string>{kLock});
+}
+
 TEST(WakeWithoutNotifications, NoWakeIsHandledAndLockDesktopIsWithdrawn) {
     Program program;
     program.fake.wake.setValid(false);

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "platform/framework/CarbonApplicationEventsMBS.h"
 #include "platform/framework/Date.h"
 #include "platform/framework/MenuMBS.h"
@@ -186,6 +188,27 @@ TEST_F(FrameworkTest, WakeUpIsRaisedOnlyWhileCallEventsIsOn) {
         EXPECT_FALSE(wake.Valid());
     }
     EXPECT_FALSE(fake.wake.hasHandler());
+}
+
+TEST_F(FrameworkTest, EveryLiveNotifierGetsEachWakeWhicheverOthersComeAndGo) {
+    auto old = std::make_unique<Wake>();
+    old->setCallEvents(true);
+    Wake fresh;  // made while the old one lives, as a replacement is
+    fresh.setCallEvents(true);
+    fake.wake.fireWake();
+    EXPECT_EQ(old->wakes, 1);
+    EXPECT_EQ(fresh.wakes, 1);
+
+    old.reset();
+    fake.wake.fireWake();
+    EXPECT_EQ(fresh.wakes, 2) << "dropping one notifier stopped another's wakes";
+    {
+        Wake deaf;  // events off: no call, and the others go on
+        fake.wake.fireWake();
+        EXPECT_EQ(deaf.wakes, 0);
+    }
+    fake.wake.fireWake();
+    EXPECT_EQ(fresh.wakes, 4);
 }
 
 TEST_F(FrameworkTest, RunRaisesNewDocumentAsTheLoopsFirstEvent) {

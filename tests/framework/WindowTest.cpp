@@ -158,8 +158,12 @@ TEST_F(FrameworkTest, ShowModalRunsANestedLoopUntilTheWindowIsHiddenOrClosed) {
         window->ShowModal();
         EXPECT_TRUE(up) << "ShowModal returned before the window was up";
         EXPECT_EQ(fake.loop.nestedDepth(), 0);
-        EXPECT_FALSE(window->isModal());
-        if (window->isOpen()) window->Close();
+        // A closed window went at the end of ShowModal's event; a hidden one stays, no longer modal.
+        if (app.findWindow(TestWindow::kClassFullName)) {
+            EXPECT_FALSE(window->isModal());
+            window->Close();
+        }
+        EXPECT_EQ(TestWindow::alive, 0);
     }
 }
 

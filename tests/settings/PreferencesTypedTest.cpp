@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/FakeFiles.h"
@@ -207,5 +209,96 @@ TEST_F(PreferencesTypedTest, RestoringIntoFilledControlsAppendsTheStoredRowsWith
     EXPECT_EQ(filledPopup.List(1), "stored");
     EXPECT_EQ(filledPopup.ListIndex(), 1);
 }
+
+// Damaged counts of a stored list box or pop-up menu: reading ends at once with
+// no more rows (and cells) than the store holds entries, and storing again over
+// them ends at once and leaves only the new keys. The store of an empty file
+// holds one entry besides those a case stores, an empty one.
+using Stored = std::vector<std::pair<std::string, std::string>>;
+
+struct DamagedListbox {
+    const char* name;
+    Stored stored;
+    std::vector<std::string> firstCells;  // of each row read
+    int columns;
+};
+
+void PrintTo(const DamagedListbox& c, std::ostream* os) { *os << c.name; }
+
+class DamagedListboxTest : public PreferencesTypedTest, public ::testing::WithParamInterface<DamagedListbox> {};
+
+TEST_P(DamagedListboxTest, ReadsAtMostTheRowsTheStoreHoldsAndStoresOverThem) {
+    const DamagedListbox& c = GetParam();
+    for (const auto& [key, value] : c.stored)
+        store_.SetPrefString(key, value);
+
+    Listbox& read = *window_.addControl<Listbox>("Read");
+    store_.GetPrefListbox("L", read);
+    std::vector<std::string> firstCells;
+    for (int r = 0; r < read.ListCount(); ++r)
+        firstCells.push_back(read.Cell(r, 0));
+    EXPECT_EQ(firstCells, c.firstCells);
+    EXPECT_EQ(read.ColumnCount(), c.columns);
+
+    Listbox& list = *window_.addControl<Listbox>("List");
+    list.AddRow("new");
+    store_.SetPrefListbox("L", list);
+    EXPECT_EQ(names(), (std::vector<std::string>{"L NRows", "L NCols", "L CWidths", "L Cell(0,0)"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, DamagedListboxTest,
+    ::testing::Values(
+        DamagedListbox{"HugeRows", {{"L NRows", "2147483647"}, {"L NCols", "1"}, {"L Cell(0,0)", "a"}}, {"a", "", "", ""}, 1},
+        DamagedListbox{"HugeColumns", {{"L NRows", "1"}, {"L NCols", "2147483647"}, {"L Cell(0,0)", "a"}}, {"a"}, 4},
+        DamagedListbox{"HugeRowsAndColumns",
+                       {{"L NRows", "99999999999"}, {"L NCols", "99999999999"}, {"L Cell(0,0)", "a"}, {"L Sel 0", "true"}},
+                       {"a"}, 5},
+        DamagedListbox{"NegativeRows", {{"L NRows", "-2147483648"}, {"L NCols", "1"}}, {}, 1},
+        DamagedListbox{"NegativeColumns", {{"L NRows", "1"}, {"L NCols", "-7"}}, {""}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DamagedPopup {
+    const char* name;
+    Stored stored;
+    std::vector<std::string> rows;  // after the one present row, "present"
+    int listIndex;                  // the present row was selected
+};
+
+void PrintTo(const DamagedPopup& c, std::ostream* os) { *os << c.name; }
+
+class DamagedPopupTest : public PreferencesTypedTest, public ::testing::WithParamInterface<DamagedPopup> {};
+
+TEST_P(DamagedPopupTest, ReadsAtMostTheRowsTheStoreHoldsAndStoresOverThem) {
+    const DamagedPopup& c = GetParam();
+    for (const auto& [key, value] : c.stored)
+        store_.SetPrefString(key, value);
+
+    PopupMenu& read = *window_.addControl<PopupMenu>("Read");
+    read.AddRow("present");
+    read.setListIndex(0);
+    store_.GetPrefPopupmenu("P", read);
+    std::vector<std::string> rows;
+    for (int i = 0; i < read.ListCount(); ++i)
+        rows.push_back(read.List(i));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(read.ListIndex(), c.listIndex);
+
+    PopupMenu& popup = *window_.addControl<PopupMenu>("Popup");
+    popup.AddRow("new");
+    store_.SetPrefPopupMenu("P", popup);
+    EXPECT_EQ(names(), (std::vector<std::string>{"P Items", "P Item 0", "P Selection"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, DamagedPopupTest,
+    ::testing::Values(
+        DamagedPopup{"HugeItems", {{"P Items", "2147483647"}, {"P Item 0", "a"}}, {"present", "a", "", ""}, 0},
+        DamagedPopup{"NegativeItems", {{"P Items", "-5"}}, {"present"}, 0},
+        DamagedPopup{"SelectionBeyondTheRows",
+                     {{"P Items", "1"}, {"P Item 0", "a"}, {"P Selection", "2147483647"}}, {"present", "a"}, 0},
+        DamagedPopup{"NegativeSelection", {{"P Items", "1"}, {"P Item 0", "a"}, {"P Selection", "-9"}},
+                     {"present", "a"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

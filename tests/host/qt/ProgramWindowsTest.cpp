@@ -77,7 +77,9 @@ TEST_F(ProgramWindowsTest, TheMainWindowIsLaidOutInWindowCoordinates) {
     };
     for (const Place& place : kPlaces) EXPECT_EQ(placeOf(*main, place.name), place.at) << place.name;
     EXPECT_EQ(childOf<QWidget>(*main, "fadespot(1)")->parentWidget(), childOf<QGroupBox>(*main, "GroupBox3"));
-    EXPECT_EQ(childOf<QLabel>(*main, "LabelSleepTime")->text(), "CPU Sleep in 0 minutes");
+    // The passes rewrite the status line (the first one comes 500 ms after start-up,
+    // maybe before the window is on screen): the label shows the model's text of the moment.
+    EXPECT_EQ(childOf<QLabel>(*main, "LabelSleepTime")->text().toStdString(), main->LabelSleepTime()->Text());
     EXPECT_TRUE(childOf<QRadioButton>(*main, "Activeradiobutton")->isChecked()) << "its Open event selected it";
     EXPECT_FALSE(childOf<QToolButton>(*main, "BevelButtonDeleteSuspendedApps")->isEnabled());
 }

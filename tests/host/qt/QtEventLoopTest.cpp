@@ -145,7 +145,9 @@ TEST_F(QtEventLoopTest, RunModalWaitsUntilTheWindowIsHiddenOrClosed) {
         });
         userEvent([&] { dialog->ShowModal(); });
         EXPECT_TRUE(dismissed) << "ShowModal returned before the window went";
-        if (dialog->isOpen()) dialog->Close();
+        // A closed dialog went with the end of that event; a hidden one is still open.
+        if (Window* open = app.findWindow(Dialog::kClassFullName)) open->Close();
+        EXPECT_EQ(Dialog::alive, 0);
     }
 }
 
