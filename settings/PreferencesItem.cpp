@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <limits>
 
 #include "platform/framework/Application.h"
 #include "platform/framework/Text.h"
@@ -62,16 +60,7 @@ PreferencesItem::PreferencesItem() : PreferencesItem(Application::current().plat
 
 PreferencesItem::PreferencesItem(FileService& files) : prefItems(1), prefNames(1), files_(files) {}
 
-std::int32_t PreferencesItem::numberOf(const std::string& text) {
-    const double value = Val(text);
-    if (std::isnan(value))
-        return 0;
-    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
+std::int32_t PreferencesItem::numberOf(const std::string& text) { return Int32Of(Val(text)); }
 
 std::int32_t PreferencesItem::fieldOf(const std::string& text, int number) {
     return numberOf(NthField(text, ",", number));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -116,6 +117,15 @@ double Val(const std::string& text) {
     if (std::from_chars(first, last, value).ec == std::errc::result_out_of_range)
         value = tooLarge(first, last) ? HUGE_VAL : 0.0;
     return negative ? -value : value;
+}
+
+std::int32_t Int32Of(double value) {
+    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+    if (std::isnan(value)) return 0;
+    if (value <= static_cast<double>(kMin)) return kMin;
+    if (value >= static_cast<double>(kMax)) return kMax;
+    return static_cast<std::int32_t>(value);
 }
 
 std::string Str(long long value) { return std::to_string(value); }

@@ -12,6 +12,10 @@ int InStr(const std::string& text, const std::string& find);
 // `Val`: the leading decimal number of the text, 0 when there is none; one
 // beyond the range of a double reads as the nearest: an infinity, or 0.
 double Val(const std::string& text);
+// A number stored in a 32-bit integer: the fraction dropped toward zero and
+// the value held to the 32-bit range (NaN reads 0), so that no conversion is
+// out of range whatever the number.
+std::int32_t Int32Of(double value);
 // `Str` of a whole number, "-" for negatives.
 std::string Str(long long value);
 // `Hex`: upper-case hexadecimal digits of the value's 32-bit pattern.

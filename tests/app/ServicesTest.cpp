@@ -215,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(NonsenseAnswers, VersionTest,
                                            VersionCase{"TopBitOnly", kMin, 10, 6, 8, 10608},
                                            VersionCase{"LargestParts", static_cast<std::int32_t>(0x99999999u), kMax, kMax, kMax, 2147482547},
                                            VersionCase{"SmallestParts", 0x1039, kMin, kMin, kMin, kMin},
-                                           VersionCase{"MixedParts", 0x1039, kMax, kMin, kMax, 2147482647}),
+                                           VersionCase{"MixedParts", 0x1039, kMax, kMin, kMax, 2147482647},
+                                           // Hexadecimal digits that read as a decimal exponent.
+                                           VersionCase{"DigitsWithAnExponent", 0x9E9, 10, 6, 8, 10608},
+                                           VersionCase{"DigitsWithAHugeExponent", 0x1E400, 10, 6, 8, 10608}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VersionWithoutAnswers, AFailedSysvQueryGivesZero) {
