@@ -469,6 +469,10 @@ class LifecycleTest(SlumbrixTestCase):
         d.key(*HELP_ITEM)
         wait_until(self.dialogs, 5, "the Help message box")
         time.sleep(0.5)  # the main window's save on losing the focus is done
+        # A rewrite of unchanged settings over the file slumbrix last wrote
+        # writes nothing; a file touched since is written again, so the quit's
+        # save shows.
+        os.utime(d.settings_path, (0, 0))
         writes = FileReplacements(d.settings_path)
         self.addCleanup(writes.close)
         d.slumbrix.send_signal(signal.SIGTERM)
