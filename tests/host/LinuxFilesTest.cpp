@@ -88,6 +88,20 @@ protected:
             return std::nullopt;
         return "the file system of " + root_.string() + " holds no user extended attributes";
     }
+    // Opens the settings store on the data folder in root_ (`opened` looks at
+    // it then), changes a setting and saves twice; what it said on standard error.
+    std::string openChangeAndSaveTwice(const std::function<void(PreferencesItem&)>& opened) {
+        ScopedEnv data("XDG_DATA_HOME", root_.string());
+        LinuxFiles files;
+        PreferencesItem store(files);
+        ::testing::internal::CaptureStderr();
+        store.initApplicationSupportPrefFile("Slumbrix");
+        opened(store);
+        store.SetPrefNumber("SleepSpot", 1);
+        store.WritePrefFile();
+        store.WritePrefFile();
+        return ::testing::internal::GetCapturedStderr();
+    }
 
     fs::path root_;
     std::string file_;
@@ -426,17 +440,10 @@ TEST_P(LinuxFilesNotRegularTest, IsNeitherReadNorReplacedAndTheStoreRunsOnWithDe
     EXPECT_FALSE(files_.replaceFile(path.string(), "x", FileCodes{"pref", "", false}));
     EXPECT_EQ(describeFolder(root_), before);
 
-    ScopedEnv data("XDG_DATA_HOME", root_.string());
-    LinuxFiles files;
-    PreferencesItem store(files);
-    ::testing::internal::CaptureStderr();
-    store.initApplicationSupportPrefFile("Slumbrix");
-    store.SetPrefNumber("SleepSpot", 1);
-    store.WritePrefFile();
-    store.WritePrefFile();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(store.prefFile, std::nullopt);
-    EXPECT_EQ(store.GetPrefNumber("NeverSleepSpot", 3), 3);
+    const std::string said = openChangeAndSaveTwice([](PreferencesItem& store) {
+        EXPECT_EQ(store.prefFile, std::nullopt);
+        EXPECT_EQ(store.GetPrefNumber("NeverSleepSpot", 3), 3);
+    });
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(path.string() + " " + c.why), std::string::npos) << said;
     EXPECT_EQ(describeFolder(root_), before);
@@ -474,16 +481,8 @@ TEST_P(LinuxFilesReadOnlyTest, IsReadButNeverReplacedAndTheStoreSaysSoOnce) {
     EXPECT_FALSE(files_.replaceFile(path.string(), "x", FileCodes{}));
     EXPECT_EQ(describeFolder(root_), before);
 
-    ScopedEnv data("XDG_DATA_HOME", root_.string());
-    LinuxFiles files;
-    PreferencesItem store(files);
-    ::testing::internal::CaptureStderr();
-    store.initApplicationSupportPrefFile("Slumbrix");
-    EXPECT_EQ(store.GetPrefNumber("SleepSpot", 2), 4);
-    store.SetPrefNumber("SleepSpot", 1);
-    store.WritePrefFile();
-    store.WritePrefFile();
-    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string said = openChangeAndSaveTwice(
+        [](PreferencesItem& store) { EXPECT_EQ(store.GetPrefNumber("SleepSpot", 2), 4); });
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find(path.string() + " is read-only"), std::string::npos) << said;
     EXPECT_EQ(describeFolder(root_), before);
