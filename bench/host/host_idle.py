@@ -3,9 +3,12 @@
 
 Each run starts two private desktops at once (Xvfb, openbox, private buses with
 a logind mock: the end-to-end harness), slumbrix on one and xautolock (which
-looks at the pointer once a second) on the other, so both see the same load on
-the machine. Three phases follow, each measured for both programs from /proc
-(CPU time: user + system, all threads):
+looks at the pointer once a second) on the other, and beside them the floor: a
+bare loop that wakes every 500 ms, as slumbrix does, and does nothing (a small
+C program built with cc at bench time), so all three see the same load on the
+machine and the floor shows what a wake-up alone costs here. Two phases
+follow, each measured for the three programs from /proc (CPU time: user +
+system, all threads):
 
   hidden     the main window hidden, the user idle: how slumbrix runs all day;
   counting   the main window shown while the status line counts down the
@@ -45,6 +48,12 @@ import dbus
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import harness  # noqa: E402
 
+FLOOR_PROGRAM = r"""
+#include <poll.h>
+int main(void) {
+    for (;;) poll(0, 0, 500);
+}
+"""
 SETTLE = 3.0  # seconds after a change before a window of measurement opens
 PASS_SECONDS = 0.5
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -227,13 +236,24 @@ def show_main_window(desktop):
                               "the main window to show")
 
 
-def one_run(binary, logdir, args):
+def build_floor(logdir):
+    """The floor program, built into the log folder."""
+    os.makedirs(logdir, exist_ok=True)
+    source, program = os.path.join(logdir, "floor.c"), os.path.join(logdir, "floor")
+    with open(source, "w") as f:
+        f.write(FLOOR_PROGRAM)
+    subprocess.run(["cc", "-O2", "-o", program, source], check=True)
+    return program
+
+
+def one_run(binary, logdir, args, floor):
     result = {}
     with harness.Desktop(binary, os.path.join(logdir, "slumbrix")) as desk, \
             harness.Desktop(binary, os.path.join(logdir, "xautolock")) as other:
         locker = other.start("xautolock", ["xautolock", "-time", "10", "-locker", "true"])
+        bare = other.start("floor", [floor])
         desk.start_slumbrix()
-        pids = {"slumbrix": desk.slumbrix.pid, "xautolock": locker.pid}
+        pids = {"slumbrix": desk.slumbrix.pid, "xautolock": locker.pid, "floor": bare.pid}
 
         desk.key("ctrl+w")  # hidden, as it runs all day
         harness.wait_until(lambda: not desk.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 5,
@@ -279,18 +299,22 @@ def main():
     binary = os.path.abspath(args.binary)
     logroot = os.path.join(os.path.dirname(binary), "bench-host-idle")
 
-    runs = [one_run(binary, os.path.join(logroot, f"run{i + 1}"), args) for i in range(args.runs)]
+    floor = build_floor(logroot)
+    runs = [one_run(binary, os.path.join(logroot, f"run{i + 1}"), args, floor) for i in range(args.runs)]
 
     print(f"CPU in % of one core, side by side over {args.seconds:.0f} s per phase"
-          f" (after {SETTLE:.0f} s of settling); ratio = slumbrix / xautolock:")
-    print(f"{'run':<4} {'phase':<9} {'slumbrix %':>11} {'xautolock %':>12} {'ratio':>7}"
-          f" {'slumbrix peak RSS':>18} {'xautolock peak RSS':>19}")
+          f" (after {SETTLE:.0f} s of settling); ratio = slumbrix / xautolock;")
+    print("floor: a bare loop waking every 500 ms, as slumbrix does; over floor: slumbrix's CPU above it per pass:")
+    print(f"{'run':<4} {'phase':<9} {'slumbrix %':>11} {'xautolock %':>12} {'floor %':>8} {'ratio':>6}"
+          f" {'over floor':>11} {'slumbrix RSS':>13} {'xautolock RSS':>14}")
     for i, r in enumerate(runs, 1):
         for phase in ("hidden", "counting"):
-            s, x = r[phase]["slumbrix"], r[phase]["xautolock"]
-            ratio = f"{s / x:7.2f}" if x > 0 else "    inf"
-            print(f"{i:<4} {phase:<9} {s:>11.3f} {x:>12.3f} {ratio}"
-                  f" {r['rss_kib'] / 1024:>14.1f} MiB {r['xautolock_rss_kib'] / 1024:>15.1f} MiB")
+            s, x, f = r[phase]["slumbrix"], r[phase]["xautolock"], r[phase]["floor"]
+            ratio = f"{s / x:6.2f}" if x > 0 else "   inf"
+            above_us = (s - f) / 100 * PASS_SECONDS * 1e6
+            print(f"{i:<4} {phase:<9} {s:>11.3f} {x:>12.3f} {f:>8.3f} {ratio} {above_us:>8.0f} us"
+                  f" {r['rss_kib'] / 1024:>9.1f} MiB {r['xautolock_rss_kib'] / 1024:>10.1f} MiB")
+    print("(RSS: the peak, VmHWM)")
     print()
     print(f"slumbrix per pass ({args.trace:.0f} s windows, {args.trace / PASS_SECONDS:.0f} passes each):")
     print(f"{'run':<4} {'user':<8} {'syscalls':>9} {'ctx sw':>7} {'X writes':>9} {'X reads':>8}"

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStyle>
+#include <optional>
 
 #include "app/App.h"
 #include "app/Startup.h"
@@ -19,6 +20,7 @@
 #include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/SingleInstance.h"
 #include "platform/host/qt/UserEvent.h"
+#include "platform/host/qt/XcbEnvironment.h"
 
 namespace {
 
@@ -61,7 +63,9 @@ int main(int argc, char** argv) {
     // Without a display Qt's xcb platform aborts with advice to reinstall;
     // this says what is missing instead.
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !XConnection::reachable()) return 1;
+    std::optional<XcbEnvironment> xcbOptions(std::in_place);
     QApplication qt(argc, argv);
+    xcbOptions.reset();
     QApplication::setApplicationName(QStringLiteral("Slumbrix"));
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));
     QGuiApplication::setDesktopFileName(QStringLiteral("slumbrix"));

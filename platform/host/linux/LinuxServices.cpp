@@ -1,5 +1,7 @@
 #include "platform/host/linux/LinuxServices.h"
 
+#include <QAbstractEventDispatcher>
+
 #include "platform/host/linux/LinuxClock.h"
 #include "platform/host/linux/LinuxPowerManager.h"
 #include "platform/host/linux/LinuxShell.h"
@@ -19,9 +21,16 @@ LinuxServices::LinuxServices()
       wake_(std::make_unique<LogindWake>()),
       version_(std::make_unique<LinuxVersion>())
 {
+    // A pass asks the pointer, the idle time and the frontmost application
+    // in one wake of the loop: one read of the X socket serves them all.
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        wakes_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [x = x_.get()] { x->nextWake(); });
 }
 
-LinuxServices::~LinuxServices() = default;
+LinuxServices::~LinuxServices()
+{
+    QObject::disconnect(wakes_);
+}
 
 void LinuxServices::setCommandWaitHold(std::function<void()> hold, std::function<void()> release)
 {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include <QMetaObject>
+
 class ClockService;
 class IdleTimeService;
 class PointerScreenService;
@@ -44,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<XConnection> x_;  // first: it outlives the services using it
+    QMetaObject::Connection wakes_;    // tells x_ each time the event loop is about to wait
     std::unique_ptr<ClockService> clock_;
     std::unique_ptr<X11UserInput> input_;  // pointer, screen and idle time
     std::unique_ptr<PowerManagerService> power_;

@@ -162,11 +162,22 @@ void XConnection::readEvents()
     xcb_connection_t* c = xcb();
     if (!c)
         return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+    // One read of the socket at most (each costs a system call, most of them
+    // finding nothing); replies read since have queued their events too.
+    bool readSocket = !(wakesKnown_ && readThisWake_);
+    readThisWake_ = true;
+    while (xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
+        readSocket = false;
         for (const auto& listener : listeners_)
             listener.second(*event);
         std::free(event);
     }
+}
+
+void XConnection::nextWake()
+{
+    wakesKnown_ = true;
+    readThisWake_ = false;
 }
 
 void XConnection::resetScreenSaver()

@@ -21,7 +21,9 @@ struct _XDisplay;
 // Xlib serves the simple synchronous reads; xcb serves the reads that go
 // together in one round trip, and reads the events. Nothing watches the
 // connection: a service reads the events that have come in when it is asked
-// something (readEvents), without waiting for more.
+// something (readEvents), without waiting for more. Told when the event loop
+// wakes (nextWake), it reads the socket at most once per wake: the services
+// asked in the same pass each look at what that one read brought.
 class XConnection {
 public:
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
@@ -50,6 +52,9 @@ public:
     void stopListening(const void* owner);
     // Hands the events that have arrived to the listeners; never waits.
     void readEvents();
+    // The event loop is about to wait: the next readEvents reads the socket
+    // again. Until this is first called, every readEvents reads it.
+    void nextWake();
 
     // Restarts the server's screen-saver and idle countdown, as user input does.
     void resetScreenSaver();
@@ -66,6 +71,8 @@ private:
     std::uint32_t root_ = 0;
     std::uint32_t rootMask_ = 0;
     std::uint64_t activityReports_ = 0;
+    bool wakesKnown_ = false;
+    bool readThisWake_ = false;
     std::vector<std::pair<const void*, EventHandler>> listeners_;
     std::string name_;
     OnceNotice notice_;

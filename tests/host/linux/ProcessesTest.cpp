@@ -151,6 +151,22 @@ TEST_F(ProcessesTest, FrontmostIsLookedUpOnlyWhenTheActiveWindowChanges)
     EXPECT_EQ(processes.frontmostProcessName(), "Beta");
 }
 
+// Told of the event loop's wakes, the connection reads the X socket once per
+// wake: a change that arrives after that read is heard at the next wake.
+TEST_F(ProcessesTest, OneReadOfTheSocketPerWakeOfTheLoop)
+{
+    const auto alpha = windowsOfOneProcess({"class=Alpha"});
+    const auto beta = windowsOfOneProcess({"class=Beta"});
+    activate(alpha.front());
+    x.nextWake();
+    ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
+
+    activate(beta.front());
+    EXPECT_EQ(processes.frontmostProcessName(), "Alpha");
+    x.nextWake();
+    EXPECT_EQ(processes.frontmostProcessName(), "Beta");
+}
+
 struct NoFrontCase {
     const char* name;
     std::function<std::optional<unsigned long>()> active;  // nullopt: no property

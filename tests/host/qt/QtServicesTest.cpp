@@ -9,9 +9,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <optional>
 
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/SingleInstance.h"
+#include "platform/host/qt/XcbEnvironment.h"
 #include "tests/host/fixtures/MockBus.h"
 #include "tests/host/qt/QtHostTest.h"
 
@@ -44,6 +46,35 @@ TEST(QtPicturesTest, OnlyAReadablePictureOpens) {
     EXPECT_EQ(opened->path(), picture.toStdString());
     EXPECT_EQ(pictures.openPicture(folder.filePath("broken.png").toStdString()), nullptr);
     EXPECT_EQ(pictures.openPicture(folder.filePath("missing.png").toStdString()), nullptr);
+}
+
+// The option holds while the QApplication is made; the commands the program
+// runs later inherit nothing of it, and a user's own value stays.
+TEST(XcbEnvironmentTest, SetOnlyWhileItLivesAndNeverOverTheUsers) {
+    const QByteArray saved = qgetenv("QT_XCB_NO_MITSHM");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    struct Case {
+        std::optional<QByteArray> users;
+        QByteArray during;
+    };
+    const Case kCases[] = {{std::nullopt, "1"}, {QByteArray("0"), "0"}, {QByteArray(""), ""}};
+    for (const Case& c : kCases) {
+        if (c.users)
+            qputenv("QT_XCB_NO_MITSHM", *c.users);
+        else
+            qunsetenv("QT_XCB_NO_MITSHM");
+        {
+            XcbEnvironment options;
+            EXPECT_TRUE(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"));
+            EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), c.during);
+        }
+        EXPECT_EQ(qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"), c.users.has_value());
+        EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), c.users.value_or(QByteArray()));
+    }
+    if (wasSet)
+        qputenv("QT_XCB_NO_MITSHM", saved);
+    else
+        qunsetenv("QT_XCB_NO_MITSHM");
 }
 
 TEST(QtDesktopTest, AddressesLoseTheirAngleBrackets) {
