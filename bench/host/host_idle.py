@@ -32,7 +32,11 @@ and while counting. A pass runs every 500 ms, so a window of T seconds holds
                happens to arrive after a request with no reply counts too);
                both X connections (Qt's and the services' own) are counted.
 
-    bench/host/host_idle.py build/slumbrix [--seconds 120] [--runs 3] [--trace 30]
+Last, both programs run idle under valgrind's callgrind (slumbrix hidden) and
+their user-space instructions per second and per wake are counted: a figure
+that, unlike CPU time in a virtual machine, does not move with the load.
+
+    bench/host/host_idle.py build/slumbrix [--seconds 120] [--runs 3] [--trace 30] [--instructions 60]
 """
 
 import argparse
@@ -289,18 +293,64 @@ def one_run(binary, logdir, args, floor):
     return result
 
 
+# -- instructions ------------------------------------------------------------
+
+def callgrind_total(path):
+    """The instruction count of a callgrind dump ("totals:" or "summary:" line)."""
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("totals:", "summary:")):
+                return int(line.split()[1])
+    raise AssertionError(f"no totals in {path}")
+
+
+def instructions(binary, logdir, seconds):
+    """User-space instructions per second of both programs while idle (slumbrix
+    hidden), under callgrind, counted only over the window: a count that does
+    not drift with the load of the machine, unlike CPU time."""
+    result = {}
+    with harness.Desktop(binary, os.path.join(logdir, "slumbrix")) as desk, \
+            harness.Desktop(binary, os.path.join(logdir, "xautolock")) as other:
+        outs = {name: os.path.join(logdir, f"callgrind.{name}") for name in ("slumbrix", "xautolock")}
+        grind = ["valgrind", "--tool=callgrind", "--instr-atstart=no"]
+        desk.move_pointer(*harness.REST_POINT)
+        desk.slumbrix = desk.start("slumbrix", grind + ["--callgrind-out-file=" + outs["slumbrix"], binary])
+        locker = other.start("xautolock", grind + ["--callgrind-out-file=" + outs["xautolock"],
+                                                  "xautolock", "-time", "10", "-locker", "true"])
+        harness.wait_until(lambda: desk.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 60, "the main window")
+        desk.key("ctrl+w")
+        harness.wait_until(lambda: not desk.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), 10,
+                           "the main window to hide")
+        time.sleep(SETTLE * 2)
+        pids = {"slumbrix": desk.slumbrix.pid, "xautolock": locker.pid}
+        for pid in pids.values():
+            subprocess.run(["callgrind_control", "-i", "on", str(pid)], check=True, capture_output=True)
+        time.sleep(seconds)
+        for pid in pids.values():
+            subprocess.run(["callgrind_control", "-d", str(pid)], check=True, capture_output=True)
+        for name, pid in pids.items():
+            dumps = [f for f in os.listdir(logdir) if f.startswith(f"callgrind.{name}.")]
+            result[name] = sum(callgrind_total(os.path.join(logdir, f)) for f in dumps) / seconds
+        desk.assert_running()
+    return result
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binary")
     parser.add_argument("--seconds", type=float, default=120.0, help="each CPU window (default 120)")
     parser.add_argument("--runs", type=int, default=3, help="repeats (default 3)")
     parser.add_argument("--trace", type=float, default=30.0, help="each strace window (default 30)")
+    parser.add_argument("--instructions", type=float, default=60.0,
+                        help="the callgrind window of the instruction count, 0 for none (default 60)")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     logroot = os.path.join(os.path.dirname(binary), "bench-host-idle")
 
     floor = build_floor(logroot)
     runs = [one_run(binary, os.path.join(logroot, f"run{i + 1}"), args, floor) for i in range(args.runs)]
+    counted = instructions(binary, os.path.join(logroot, "instructions"), args.instructions) \
+        if args.instructions > 0 else None
 
     print(f"CPU in % of one core, side by side over {args.seconds:.0f} s per phase"
           f" (after {SETTLE:.0f} s of settling); ratio = slumbrix / xautolock;")
@@ -330,6 +380,13 @@ def main():
     print(f"over slumbrix's {runs[0]['idle']['x_connections']} X connections; each X round trip is one, so it")
     print("bounds the round trips per pass from above. processes: process starts while traced;")
     print("bus I/O: reads and writes on its D-Bus connections while traced (both should be 0).")
+    if counted:
+        s, x = counted["slumbrix"], counted["xautolock"]
+        print()
+        print(f"User-space instructions while idle (callgrind, {args.instructions:.0f} s, slumbrix hidden):")
+        print(f"  slumbrix  {s:>9.0f} per second, {s * PASS_SECONDS:>7.0f} per wake (a pass every 500 ms)")
+        print(f"  xautolock {x:>9.0f} per second, {x:>7.0f} per wake (every second)")
+        print(f"  ratio per second {s / x:.2f}, per wake {s * PASS_SECONDS / x:.2f}")
     return 0
 
 
