@@ -9,6 +9,7 @@ struct FileCodes {
     std::string type;     // four characters, or empty when none is set
     std::string creator;  // four characters, or empty when none is set
     bool hidden = false;
+    bool operator==(const FileCodes&) const = default;
 };
 
 // Files and folders, by absolute path.

@@ -260,10 +260,7 @@ bool LinuxFiles::alreadyWritten(const std::string& target, const std::string& by
     if (!lastWrite_)
         return false;
     const LastWrite& last = *lastWrite_;
-    return last.target == target && last.bytes == bytes && last.codes.type == codes.type &&
-           last.codes.creator == codes.creator && last.codes.hidden == codes.hidden &&
-           last.identity.device == now.st_dev && last.identity.inode == now.st_ino && last.identity.size == now.st_size &&
-           last.identity.modified.tv_sec == now.st_mtim.tv_sec && last.identity.modified.tv_nsec == now.st_mtim.tv_nsec;
+    return last.target == target && last.bytes == bytes && last.codes == codes && last.identity == Identity::of(now);
 }
 
 std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target, const std::string& bytes, mode_t mode,
@@ -279,7 +276,7 @@ std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target,
         struct stat info;
         ok = ok && fstat(fd, &info) == 0;
         if (ok)
-            written = Identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+            written = Identity::of(info);
         return ok;
     };
 

@@ -59,7 +59,12 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
         off_t size = 0;
-        timespec modified{};
+        time_t modifiedSeconds = 0;
+        long modifiedNanoseconds = 0;
+        static Identity of(const struct stat& info) {
+            return {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        }
+        bool operator==(const Identity&) const = default;
     };
     // The last content this service put in a file, and that file as it left it.
     struct LastWrite {
