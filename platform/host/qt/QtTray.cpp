@@ -1,9 +1,9 @@
 #include "platform/host/qt/QtTray.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSystemTrayIcon>
 
 #include "platform/framework/MenuMBS.h"
@@ -12,12 +12,13 @@
 
 namespace {
 
-// The mark a menu item carries, shown before its text.
-QString markPrefix(int mark) {
-    if (mark == 0) return {};
-    if (mark == MenuMBS::kDiamondMark) return QStringLiteral("\u25C6 ");
-    return QStringLiteral("\u2713 ");
-}
+// The sizes trays ask for, from a 16 px panel to a 32 px one at double scale.
+constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
+
+// The sign: a red disc with a white bar, ringed in white so that it stands
+// out from the icon and from a panel of any colour.
+const QColor kSignColor(0xD0, 0x10, 0x10);
+const QColor kSignMarkColor(Qt::white);
 
 }  // namespace
 
@@ -52,51 +53,84 @@ void QtTray::setBadgeLabel(const std::string& label) {
 void QtTray::listen(AppEventListener* listener) { listener_ = listener; }
 
 void QtTray::paint() {
-    tray_->setIcon(QIcon(QPixmap::fromImage(badged(icon_, badge_))));
+    tray_->setIcon(iconFor(icon_, !badge_.empty()));
     QString tip = QApplication::applicationDisplayName();
     if (!badge_.empty()) tip += QStringLiteral(" \u2014 ") + QString::fromStdString(badge_);
     tray_->setToolTip(tip);
 }
 
-QImage QtTray::badged(const QImage& icon, const std::string& label) {
-    if (label.empty() || icon.isNull()) return icon;
-    QImage image = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+QIcon QtTray::iconFor(const QImage& picture, bool badged) {
+    QIcon icon;
+    if (picture.isNull()) return icon;
+    for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(drawn(picture, size, badged)));
+    return icon;
+}
+
+QRect QtTray::signArea(int size) {
+    const int side = (size * 5 / 8) & ~1;  // even, so that the bar sits on whole pixels in the middle
+    return {size - side, size - side, side, side};
+}
+
+QImage QtTray::drawn(const QImage& picture, int size, bool badged) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
+    const QImage scaled = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    if (!badged) return image;
+
+    const QRect area = signArea(size);
+    const int ring = std::max(1, size / 32);
     painter.setRenderHint(QPainter::Antialiasing);
-    const int height = std::max(8, image.height() * 2 / 5);
-    const QRectF pill(1, image.height() - height - 1, image.width() - 2, height);
-    QPainterPath path;
-    path.addRoundedRect(pill, height / 2.0, height / 2.0);
-    painter.fillPath(path, QColor(0xE0, 0x24, 0x1B));
-    QFont font = QApplication::font();
-    font.setBold(true);
-    font.setPixelSize(height * 3 / 4);
-    const QString text = QString::fromStdString(label);
-    while (font.pixelSize() > 4 && QFontMetrics(font).horizontalAdvance(text) > pill.width() - height / 2)
-        font.setPixelSize(font.pixelSize() - 1);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(pill, Qt::AlignCenter, text);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kSignMarkColor);
+    painter.drawEllipse(area);
+    painter.setBrush(kSignColor);
+    painter.drawEllipse(QRectF(area).adjusted(ring, ring, -ring, -ring));
+    // The bar on whole pixels, so that it stays sharp at the smallest sizes.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int inset = std::max(2, area.width() / 5);
+    const int thickness = std::max(2, (area.width() / 5) & ~1);
+    painter.fillRect(area.left() + inset, area.top() + (area.height() - thickness) / 2, area.width() - 2 * inset,
+                     thickness, kSignMarkColor);
     return image;
 }
 
 void QtTray::rebuildMenu() {
     menu_->clear();
-    if (!listener_) return;
-    std::intptr_t handle = 0;
-    AppEventListener* listener = listener_;
-    userEvent([&] { handle = listener->ApplicationGetDockTileMenu(); });
-    const MenuMBS* model = MenuMBS::fromHandle(handle);
-    if (!model) return;
-    for (const MenuMBS::Item& item : model->items()) {
-        if (item.separator()) {
-            menu_->addSeparator();
-            continue;
-        }
-        QAction* action = menu_->addAction(markPrefix(item.mark) + literalCaption(item.text));
-        const std::int32_t code = item.commandID;
-        QObject::connect(action, &QAction::triggered, menu_.get(), [this, code] {
-            if (AppEventListener* l = listener_) userEvent([&] { l->ProcessCommand(0, code, 0, 0); });
-        });
+    qDeleteAll(menu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+    const MenuMBS* model = nullptr;
+    if (AppEventListener* listener = listener_) {
+        std::intptr_t handle = 0;
+        userEvent([&] { handle = listener->ApplicationGetDockTileMenu(); });
+        model = MenuMBS::fromHandle(handle);
     }
+    if (model) {
+        // The listener's items are checkable in one group, so that the menu keeps
+        // a check column for all of them and the marked one shows its mark there.
+        auto* marks = new QActionGroup(menu_.get());
+        marks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        for (const MenuMBS::Item& item : model->items()) {
+            if (item.separator()) {
+                menu_->addSeparator();
+                continue;
+            }
+            QAction* action = menu_->addAction(literalCaption(item.text));
+            action->setActionGroup(marks);
+            action->setCheckable(true);
+            action->setChecked(item.mark != 0);
+            const std::int32_t code = item.commandID;
+            QObject::connect(action, &QAction::triggered, menu_.get(), [this, code] {
+                if (AppEventListener* l = listener_) userEvent([&] { l->ProcessCommand(0, code, 0, 0); });
+            });
+        }
+        menu_->addSeparator();
+    }
+    // The platform's own last item, as on every application's icon menu: it
+    // quits as the Quit menu item does.
+    QAction* quit = menu_->addAction(QStringLiteral("Quit"));
+    quit->setObjectName(QStringLiteral("Quit"));
+    QObject::connect(quit, &QAction::triggered, menu_.get(), [] {
+        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
+    });
 }

@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include <QIcon>
 #include <QImage>
+#include <QRect>
 
 #include "platform/host/linux/Notice.h"
 #include "platform/services/AppEvents.h"
@@ -14,9 +16,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The application's icon on the desktop: a tray icon standing in for the Dock
-// tile. The badge is painted on the icon and put in its tooltip; its context
-// menu is asked of the listener every time it opens; a click on the icon
-// calls the activation handler (it shows the main window).
+// tile. A badge shows as a sign on the icon, its words in the tooltip; the
+// context menu is asked of the listener every time it opens and ends with the
+// platform's own Quit; a click on the icon calls the activation handler (it
+// shows the main window).
 class QtTray : public DockTileService, public AppEventService {
 public:
     // `icon` is the picture of the icon without a badge.
@@ -36,8 +39,12 @@ public:
     QSystemTrayIcon& trayIcon() const { return *tray_; }
     QMenu& menu() const { return *menu_; }
 
-    // The icon with the badge painted over its lower part; the icon alone for none.
-    static QImage badged(const QImage& icon, const std::string& label);
+    // The icon drawn for each size a tray asks for, with the badge's sign or without.
+    static QIcon iconFor(const QImage& picture, bool badged);
+    // The picture at `size` pixels, the sign drawn for that size when badged.
+    static QImage drawn(const QImage& picture, int size, bool badged);
+    // Where the sign sits in an icon of `size` pixels: a square over its lower right corner.
+    static QRect signArea(int size);
 
 private:
     void rebuildMenu();

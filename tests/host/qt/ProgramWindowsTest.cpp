@@ -115,7 +115,22 @@ TEST_F(ProgramWindowsTest, TheTrayShowsTheDockMenu) {
     tray.menu().close();
     EXPECT_EQ(texts, QStringList({"Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep for 1 hour",
                                   "Suspend Sleep for 2 hours", "Suspend Sleep for 6 hours", "Custom...",
-                                  "Resume Sleep", "-", "Sleep Now", "-", "Slumbrix Preferences"}));
+                                  "Resume Sleep", "-", "Sleep Now", "-", "Slumbrix Preferences", "-", "Quit"}));
+}
+
+TEST_F(ProgramWindowsTest, QuitInTheTrayMenuQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOnce) {
+    const int savesBefore = fake.files.replaceCount();
+    QtTray tray{QImage(16, 16, QImage::Format_ARGB32)};
+    tray.listen(fake.appEvents.listener());
+    tray.menu().popup(QPoint(30, 30));
+    ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
+    QAction* quit = tray.menu().findChild<QAction*>("Quit");
+    ASSERT_NE(quit, nullptr);
+    quit->trigger();
+    tray.menu().close();
+    EXPECT_TRUE(App::instance()->quitting());
+    EXPECT_EQ(App::instance()->findWindow(WindowPreferences::kClassFullName), nullptr);
+    EXPECT_EQ(fake.files.replaceCount(), savesBefore + 1);
 }
 
 TEST_F(ProgramWindowsTest, TheAboutLinkUnderlinesAndOpensOnAClick) {

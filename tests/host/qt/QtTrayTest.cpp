@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <QMenu>
+#include <QPainter>
 #include <QSystemTrayIcon>
 
 #include "platform/framework/MenuMBS.h"
@@ -20,10 +23,12 @@ class MenuListener : public AppEventListener {
 public:
     int marked = 0;
     int requests = 0;
+    bool failing = false;  // makes no menu
     std::vector<std::int32_t> commands;
 
     std::intptr_t ApplicationGetDockTileMenu() override {
         ++requests;
+        if (failing) return 0;
         auto menu = std::make_unique<MenuMBS>();
         if (!menu->NewMenu(1000, "Dockmenu")) return 0;
         for (const char* text : {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences"}) menu->AppendItem(text);
@@ -65,13 +70,32 @@ protected:
     QtTray tray{plainIcon()};
 };
 
-TEST_F(QtTrayTest, TheMenuMirrorsTheListenersMenuEachTimeItOpens) {
-    EXPECT_EQ(openMenu(), QStringList({"Disable Sleep", "Custom...", "-", "Slumbrix Preferences"}));
+TEST_F(QtTrayTest, TheMenuMirrorsTheListenersMenuEachTimeItOpensAndEndsWithQuit) {
+    const QStringList expected = {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences", "-", "Quit"};
+    EXPECT_EQ(openMenu(), expected);
     tray.menu().close();
     listener.marked = 1;
-    EXPECT_EQ(openMenu(), QStringList({"\u25C6 Disable Sleep", "Custom...", "-", "Slumbrix Preferences"}));
+    EXPECT_EQ(openMenu(), expected) << "the mark is no part of the caption";
     tray.menu().close();
     EXPECT_EQ(listener.requests, 2);
+}
+
+TEST_F(QtTrayTest, TheMarkedItemIsTheOneCheckedActionInTheCheckColumn) {
+    // The listener's items are all checkable, so the menu keeps one check
+    // column for them whether or not one is marked.
+    for (int marked : {0, 1, 2, 4}) {
+        SCOPED_TRACE(marked);
+        listener.marked = marked;
+        const QStringList texts = openMenu();
+        const QList<QAction*> actions = tray.menu().actions();
+        for (int i = 0; i < actions.size(); ++i) {
+            const QAction* action = actions.at(i);
+            const bool listenersItem = i < 4 && !action->isSeparator();
+            EXPECT_EQ(action->isCheckable(), listenersItem) << texts.at(i).toStdString();
+            EXPECT_EQ(action->isChecked(), i + 1 == marked) << texts.at(i).toStdString();
+        }
+        tray.menu().close();
+    }
 }
 
 TEST_F(QtTrayTest, AChosenItemIsTheListenersCommand) {
@@ -81,22 +105,88 @@ TEST_F(QtTrayTest, AChosenItemIsTheListenersCommand) {
     EXPECT_THAT(listener.commands, ElementsAre(OSTypeFromStringMBS("Pref")));
 }
 
-TEST_F(QtTrayTest, WithoutAListenerTheMenuIsEmpty) {
-    tray.listen(nullptr);
-    EXPECT_TRUE(openMenu().isEmpty());
+TEST_F(QtTrayTest, QuitIsThePlatformsItemAndQuitsTheApplication) {
+    openMenu();
+    tray.menu().actions().last()->trigger();
     tray.menu().close();
+    EXPECT_TRUE(listener.commands.empty()) << "the listener was given a command for Quit";
+    EXPECT_TRUE(app.quitting());
 }
 
-TEST_F(QtTrayTest, TheBadgeIsPaintedOnTheIconAndPutInTheTooltip) {
+TEST_F(QtTrayTest, WithoutAListenersMenuTheMenuHoldsOnlyQuit) {
+    // No listener; a listener that makes no menu.
+    for (bool listening : {false, true}) {
+        SCOPED_TRACE(listening);
+        tray.listen(listening ? &listener : nullptr);
+        listener.failing = true;
+        EXPECT_EQ(openMenu(), QStringList({"Quit"}));
+        tray.menu().close();
+    }
+    EXPECT_EQ(listener.requests, 1);
+}
+
+// Pixels of `area` in which two pictures differ by at least a third of the
+// range in some colour channel.
+int clearlyDifferent(const QImage& a, const QImage& b, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int most = std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                       std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+            if (most >= 85) ++count;
+        }
+    }
+    return count;
+}
+
+QImage atSize(const QSystemTrayIcon& tray, int size) {
+    return tray.icon().pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(QtTrayTest, TheBadgeIsASignOverTheIconsCornerAndItsWordsAreInTheTooltip) {
+    const QImage picture(QString(SLUMBRIX_RESOURCES) + "/SlumbrixTray.png");
+    ASSERT_FALSE(picture.isNull());
+    QtTray real(picture);
+    const QImage plain = atSize(real.trayIcon(), 22);
+    real.setBadgeLabel("Sleep Off");
+    EXPECT_EQ(real.badgeLabel(), "Sleep Off");
+    EXPECT_TRUE(real.trayIcon().toolTip().contains("Sleep Off"));
+    const QImage badged = atSize(real.trayIcon(), 22);
+    ASSERT_EQ(badged.size(), QSize(22, 22));
+    ASSERT_EQ(plain.size(), QSize(22, 22));
+
+    // At a panel's 22 px the sign changes most of its corner and nothing else.
+    const QRect sign = QtTray::signArea(22);
+    EXPECT_GE(sign.width(), 22 / 2) << "a sign under half the icon does not read at this size";
+    EXPECT_GE(clearlyDifferent(badged, plain, sign), sign.width() * sign.height() * 2 / 3);
+    QImage outside = badged;
+    QPainter painter(&outside);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(sign.topLeft(), plain.copy(sign));
+    painter.end();
+    EXPECT_EQ(outside, plain) << "the badge changed the icon outside its corner";
+
+    real.setBadgeLabel("");
+    EXPECT_FALSE(real.trayIcon().toolTip().contains("Sleep Off"));
+    EXPECT_EQ(atSize(real.trayIcon(), 22), plain);
+}
+
+TEST_F(QtTrayTest, TheIconIsDrawnForEachSizeATrayAsksFor) {
     tray.setBadgeLabel("Sleep Off");
-    EXPECT_EQ(tray.badgeLabel(), "Sleep Off");
-    EXPECT_TRUE(tray.trayIcon().toolTip().contains("Sleep Off"));
-    const QImage badged = QtTray::badged(plainIcon(), "Sleep Off");
-    EXPECT_NE(badged.pixelColor(16, 28), plainIcon().pixelColor(16, 28)) << "the badge covers the lower edge";
-    EXPECT_EQ(badged.pixelColor(16, 4), plainIcon().pixelColor(16, 4)) << "and leaves the top alone";
-    tray.setBadgeLabel("");
-    EXPECT_FALSE(tray.trayIcon().toolTip().contains("Sleep Off"));
-    EXPECT_EQ(QtTray::badged(plainIcon(), ""), plainIcon());
+    const QList<QSize> sizes = tray.trayIcon().icon().availableSizes();
+    for (int size : {16, 22, 24, 32, 48, 64}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(sizes.contains(QSize(size, size)));
+        // Drawn at this size, not scaled down from a bigger picture: the
+        // sign's bar and disc keep their pure colours.
+        const QImage image = atSize(tray.trayIcon(), size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        const QPoint middle = QtTray::signArea(size).center();
+        EXPECT_EQ(image.pixelColor(middle), QColor(Qt::white)) << "the bar";
+        const QColor disc = image.pixelColor(middle.x(), QtTray::signArea(size).top() + size / 8);
+        EXPECT_GE(disc.red() - std::max(disc.green(), disc.blue()), 150) << "the disc";
+    }
 }
 
 TEST_F(QtTrayTest, AClickOnTheIconCallsTheActivationHandler) {
