@@ -241,8 +241,9 @@ class Desktop:
         wait_until(lambda: "window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                    10, "openbox to manage the display")
         if self.tray:
+            # A panel of 24 px gives icons of 22 px, the common panel size.
             self.start("trayer", ["trayer", "--edge", "bottom", "--align", "center", "--widthtype", "pixel",
-                                  "--width", "120", "--heighttype", "pixel", "--height", "28",
+                                  "--width", "120", "--heighttype", "pixel", "--height", "24",
                                   "--SetDockType", "true", "--transparent", "false", "--tint", "0xd0d0d0"])
             wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False).strip(),
                        10, "trayer's panel")

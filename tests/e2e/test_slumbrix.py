@@ -45,9 +45,9 @@ SLEEP_MENU = ("alt+f", "Right", "Right")
 SLEEP_ITEMS = ["Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep for 1 hour",
                "Suspend Sleep for 2 hours", "Suspend Sleep for 6 hours", "Custom...", "Resume Sleep",
                "Sleep Now"]
-# The tray menu: the same commands and "Slumbrix Preferences", one row of
-# text each (separators hold none).
-DOCK_ITEMS = SLEEP_ITEMS + ["Slumbrix Preferences"]
+# The tray menu: the same commands, "Slumbrix Preferences" and the platform's
+# Quit, one row of text each (separators hold none).
+DOCK_ITEMS = SLEEP_ITEMS + ["Slumbrix Preferences", "Quit"]
 # Help > Slumbrix Help, which shows a message box.
 HELP_ITEM = ("alt+f", "Right", "Right", "Right", "Return")
 
@@ -551,6 +551,74 @@ class DockMenuTest(SlumbrixTestCase):
     def choose(self, menu, rows, text):
         self.desktop.choose_menu_row(menu, rows[DOCK_ITEMS.index(text)])
         wait_until(lambda: menu not in [w for w, _, _ in self.desktop.windows()], 5, "the tray menu to close")
+
+    def icon_picture(self, icon, name):
+        """Screenshots the tray icon once it is fully drawn (two pictures alike)."""
+        path = self.screenshot_path(name)
+        pictures = [None]
+
+        def settled():
+            time.sleep(0.2)
+            self.desktop.screenshot_area(*self.desktop.geometry(icon), path)
+            pictures.append(harness.Picture.read(path))
+            return pictures[-1] == pictures[-2]
+
+        wait_until(settled, 5, "the tray icon to be drawn")
+        return pictures[-1]
+
+    @staticmethod
+    def differing_pixels(a, b):
+        """(x, y) of each pixel in which two pictures of one size differ clearly
+        (by a third of the range in some channel)."""
+        return [(i // 3 % a.width, i // 3 // a.width) for i in range(0, len(a.pixels), 3)
+                if max(abs(a.pixels[i + c] - b.pixels[i + c]) for c in range(3)) >= 85]
+
+    def test_quit_in_the_tray_menu_quits_and_saves_once(self):
+        d = self.start()
+        menu, _, rows = self.open_tray_menu("tray-menu-with-quit")
+        time.sleep(0.5)  # a save on the main window losing the focus is done
+        # A rewrite of unchanged settings over the file slumbrix last wrote
+        # writes nothing; a file touched since is written again, so the quit's
+        # save shows.
+        if os.path.exists(d.settings_path):
+            os.utime(d.settings_path, (0, 0))
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")])
+        try:
+            code = d.slumbrix.wait(10)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix did not quit from its tray menu")
+        self.assertEqual(code, 0)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+        saved = d.read_settings()
+        self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_the_sleep_off_badge_reads_on_a_22_px_icon(self):
+        d = self.start()
+        icon = d.tray_icon()
+        self.assertEqual(d.geometry(icon)[2:], (22, 22), "the panel does not give icons of 22 px")
+        plain = self.icon_picture(icon, "tray-icon-22px")
+
+        menu, _, rows = self.open_tray_menu("tray-menu-before-disable-sleep")
+        self.choose(menu, rows, "Disable Sleep")
+        badged = wait_until(lambda: (lambda p: p != plain and p)(self.icon_picture(icon, "tray-icon-22px-sleep-off")),
+                            3, "the badge on the tray icon")
+        # The sign covers the lower right corner clearly and leaves the rest.
+        changed = self.differing_pixels(plain, badged)
+        self.assertGreaterEqual(len(changed), 60, f"the badge changes only {len(changed)} pixels of 484")
+        self.assertEqual([(x, y) for x, y in changed if x < 8 or y < 8], [],
+                         "the badge changed the icon outside its lower right corner")
+        # Both pictures side by side, eight times enlarged, for a reader.
+        d._run(["convert", self.screenshot_path("tray-icon-22px"), self.screenshot_path("tray-icon-22px-sleep-off"),
+                "+append", "-filter", "point", "-resize", "800%",
+                self.screenshot_path("tray-icon-22px-plain-and-sleep-off-enlarged")])
+
+        menu, _, rows = self.open_tray_menu("tray-menu-sleep-disabled")
+        self.choose(menu, rows, "Resume Sleep")
+        wait_until(lambda: self.icon_picture(icon, "tray-icon-22px-resumed") == plain, 3,
+                   "the badge to go after Resume Sleep")
+        d.assert_running()
 
     def test_a_suspension_chosen_in_the_tray_menu_keeps_awake_is_marked_and_resumes(self):
         d = self.start(settings={"screenDimActive": "true"})
