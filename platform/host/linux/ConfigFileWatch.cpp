@@ -33,17 +33,17 @@ ConfigFileWatch::ConfigFileWatch(std::vector<std::string> paths, std::function<v
 
 bool ConfigFileWatch::reread()
 {
-    // Watch first, then read, so no change falls between the two. A file is
-    // watched afresh each time: after a rename over it the old watch follows
-    // the old file.
-    if (!watcher_.files().isEmpty())
-        watcher_.removePaths(watcher_.files());
+    // Watch first, then read, so no change falls between the two. A file that
+    // is renamed over or removed drops out of the watch by itself; the file
+    // then in its place is added here.
     const LinuxFiles files;
-    QStringList existing;
+    const QStringList watchedFiles = watcher_.files();
+    QStringList add;
     QStringList folders;
     for (const std::string& path : paths_) {
-        if (files.exists(path))
-            existing << QString::fromStdString(path);
+        const QString file = QString::fromStdString(path);
+        if (files.exists(path) && !watchedFiles.contains(file))
+            add << file;
         if (QString folder = watchedFolder(path); !folder.isEmpty() && !folders.contains(folder))
             folders << folder;
     }
@@ -54,10 +54,11 @@ bool ConfigFileWatch::reread()
             stale << folder;
     if (!stale.isEmpty())
         watcher_.removePaths(stale);
-    for (const QString& folder : watcher_.directories())
-        folders.removeAll(folder);
-    if (!existing.isEmpty() || !folders.isEmpty())
-        watcher_.addPaths(existing + folders);
+    for (const QString& folder : folders)
+        if (!watcher_.directories().contains(folder))
+            add << folder;
+    if (!add.isEmpty())
+        watcher_.addPaths(add);
 
     bool differs = false;
     for (std::size_t i = 0; i < paths_.size(); ++i) {

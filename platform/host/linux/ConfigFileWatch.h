@@ -11,11 +11,11 @@
 //
 // Each file is read as LinuxFiles reads one: only a regular file of at most
 // 1 MiB, opened without blocking, so a FIFO, a device or a huge file reads as
-// missing and nothing hangs. Each file is watched, and so is the folder it is
-// in (or, while that is missing, the nearest folder above it that exists),
-// since editors and KConfig replace a file by renaming a new one over it,
-// which the watch on the old file does not see. After any event the files are
-// read again and `changed` is called when a content differs.
+// missing and nothing hangs. Each file is watched (a rewrite in place, or a
+// rename over it as editors and KConfig do), and so is the folder it is in,
+// or while that is missing the nearest folder above it that exists, so a file
+// that appears later is seen too. After any event the files are read again
+// and `changed` is called when a content differs.
 class ConfigFileWatch : public QObject {
     Q_OBJECT
 public:
