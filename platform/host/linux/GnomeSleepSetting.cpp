@@ -6,8 +6,18 @@
 
 namespace {
 constexpr const char* kSchema = "org.gnome.settings-daemon.plugins.power";
-constexpr const char* kType = "sleep-inactive-ac-type";
-constexpr const char* kTimeout = "sleep-inactive-ac-timeout";
+constexpr const char* kKeys[] = {"sleep-inactive-ac-type", "sleep-inactive-ac-timeout",
+                                 "sleep-inactive-battery-type", "sleep-inactive-battery-timeout"};
+
+int minutesOf(GSettings* settings, const char* typeKey, const char* timeoutKey)
+{
+    gchar* type = g_settings_get_string(settings, typeKey);
+    const std::string action = type ? type : "";
+    g_free(type);
+    const int seconds = g_settings_get_int(settings, timeoutKey);
+    const bool sleeps = action == "suspend" || action == "hibernate";
+    return sleeps && seconds > 0 ? minutesRoundedUp(static_cast<unsigned>(seconds)) : 0;
+}
 }  // namespace
 
 GnomeSleepSetting::GnomeSleepSetting(std::function<void()> changed) : changed_(std::move(changed))
@@ -17,7 +27,9 @@ GnomeSleepSetting::GnomeSleepSetting(std::function<void()> changed) : changed_(s
     GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kSchema, TRUE) : nullptr;
     if (!schema)
         return;
-    bool complete = g_settings_schema_has_key(schema, kType) && g_settings_schema_has_key(schema, kTimeout);
+    bool complete = true;
+    for (const char* key : kKeys)
+        complete = complete && g_settings_schema_has_key(schema, key);
     if (complete)
         settings_ = g_settings_new_full(schema, nullptr, nullptr);
     g_settings_schema_unref(schema);
@@ -44,10 +56,6 @@ GnomeSleepSetting::~GnomeSleepSetting()
 void GnomeSleepSetting::read()
 {
     auto* settings = static_cast<GSettings*>(settings_);
-    gchar* type = g_settings_get_string(settings, kType);
-    const std::string action = type ? type : "";
-    g_free(type);
-    const int seconds = g_settings_get_int(settings, kTimeout);
-    const bool sleeps = action == "suspend" || action == "hibernate";
-    minutes_ = sleeps && seconds > 0 ? (seconds + 59) / 60 : 0;
+    mains_ = minutesOf(settings, kKeys[0], kKeys[1]);
+    battery_ = minutesOf(settings, kKeys[2], kKeys[3]);
 }

@@ -5,17 +5,17 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <climits>
 
 #include "platform/host/linux/GnomeSleepSetting.h"
+#include "platform/host/linux/KdeSleepSetting.h"
 #include "platform/host/linux/Logind.h"
+#include "platform/host/linux/PowerSource.h"
+#include "platform/host/linux/XfceSleepSetting.h"
 #include "platform/host/linux/XConnection.h"
 
 namespace {
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kGnomePowerPlugin = QStringLiteral("org.gnome.SettingsDaemon.Power");
 constexpr int kStartupReadMs = 2000;
-constexpr qulonglong kUSecPerMinute = 60'000'000;
 constexpr qulonglong kUSecInfinity = ~qulonglong{0};
 
 bool isSleep(const QString& action)
@@ -31,24 +31,34 @@ QDBusMessage logindGetAll()
     get << logind::kManager;
     return get;
 }
+
+template <typename Setting>
+std::unique_ptr<DesktopSleepSetting> make(std::function<void()> changed)
+{
+    return std::make_unique<Setting>(std::move(changed));
+}
 }  // namespace
 
 LinuxPowerManager::LinuxPowerManager(XConnection& x) : x_(x)
 {
-    gnome_ = std::make_unique<GnomeSleepSetting>([this] { update(); });
+    power_ = std::make_unique<PowerSource>([this] { update(); });
+    desktops_.push_back({QStringLiteral("org.gnome.SettingsDaemon.Power"), make<GnomeSleepSetting>, {}});
+    desktops_.push_back({QStringLiteral("org.kde.Solid.PowerManagement"), make<KdeSleepSetting>, {}});
+    desktops_.push_back({QStringLiteral("org.xfce.PowerManager"), make<XfceSleepSetting>, {}});
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
-        gnomePlugin_ = new QDBusServiceWatcher(kGnomePowerPlugin, session,
-                                               QDBusServiceWatcher::WatchForOwnerChange, this);
-        connect(gnomePlugin_, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-            gnomePluginRuns_ = true;
-            update();
-        });
-        connect(gnomePlugin_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
-            gnomePluginRuns_ = false;
-            update();
-        });
-        gnomePluginRuns_ = session.interface()->isServiceRegistered(kGnomePowerPlugin).value();
+        desktopWatcher_ = new QDBusServiceWatcher(this);
+        desktopWatcher_->setConnection(session);
+        desktopWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+        connect(desktopWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+                [this](const QString& service) { follow(service, true); });
+        connect(desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this](const QString& service) { follow(service, false); });
+        for (const Desktop& desktop : desktops_) {
+            desktopWatcher_->addWatchedService(desktop.service);
+            if (session.interface()->isServiceRegistered(desktop.service).value())
+                follow(desktop.service, true);
+        }
     }
 
     // Listen first, then read, so no change falls between the two.
@@ -60,7 +70,7 @@ LinuxPowerManager::LinuxPowerManager(XConnection& x) : x_(x)
         takeLogind(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
     else
         notice_.say("cannot read logind's idle action (" + reply.errorMessage().toStdString() +
-                    "): the system's idle-sleep setting reads 0 unless GNOME sets one");
+                    "): the system's idle-sleep setting reads 0 unless the desktop sets one");
     update();
 }
 
@@ -112,13 +122,30 @@ void LinuxPowerManager::takeLogind(const QVariantMap& properties)
         idleActionUSec_ = usec->toULongLong();
 }
 
+void LinuxPowerManager::follow(const QString& service, bool runs)
+{
+    for (Desktop& desktop : desktops_) {
+        if (desktop.service != service)
+            continue;
+        if (runs && !desktop.setting)
+            desktop.setting = desktop.read([this] { update(); });
+        else if (!runs)
+            desktop.setting.reset();
+    }
+    update();
+}
+
 void LinuxPowerManager::update()
 {
     int logindMinutes = 0;
-    if (isSleep(idleAction_) && idleActionUSec_ > 0 && idleActionUSec_ != kUSecInfinity) {
-        qulonglong minutes = idleActionUSec_ / kUSecPerMinute + (idleActionUSec_ % kUSecPerMinute ? 1 : 0);
-        logindMinutes = minutes > INT_MAX ? INT_MAX : static_cast<int>(minutes);
+    if (isSleep(idleAction_) && idleActionUSec_ > 0 && idleActionUSec_ != kUSecInfinity)
+        logindMinutes = minutesRoundedUp(idleActionUSec_ / 1'000'000 + (idleActionUSec_ % 1'000'000 ? 1 : 0));
+    int desktopMinutes = 0;
+    for (const Desktop& desktop : desktops_) {
+        if (desktop.setting) {
+            desktopMinutes = desktop.setting->minutes(power_ && power_->onBattery());
+            break;
+        }
     }
-    const int gnomeMinutes = gnomePluginRuns_ ? gnome_->minutes() : 0;
-    minutes_ = gnomeMinutes > 0 ? gnomeMinutes : logindMinutes;
+    minutes_ = desktopMinutes > 0 ? desktopMinutes : logindMinutes;
 }

@@ -4,24 +4,33 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/host/linux/Notice.h"
 #include "platform/services/PowerManager.h"
 
-class GnomeSleepSetting;
+class DesktopSleepSetting;
+class PowerSource;
 class QDBusServiceWatcher;
 class XConnection;
 
 // The system's idle sleep and the activity reports that put it off.
 //
-// MinutesToSleep answers from memory: GNOME's own idle sleep (see
-// GnomeSleepSetting) while GNOME's power plugin runs in this session
-// (org.gnome.SettingsDaemon.Power on the session bus) and sets a suspend or
-// hibernate; else logind's IdleAction when it is a sleep (suspend, hibernate,
-// hybrid-sleep, suspend-then-hibernate) after IdleActionUSec; else 0. Both are
-// read once here and then kept current from change signals (GSettings' changed,
-// logind's PropertiesChanged), so a monitoring pass never waits on D-Bus.
+// MinutesToSleep answers from memory. The desktop's own power manager is the
+// one whose name is on the session bus, the first of: GNOME's power plugin
+// (org.gnome.SettingsDaemon.Power, see GnomeSleepSetting), KDE's PowerDevil
+// (org.kde.Solid.PowerManagement, KdeSleepSetting), the Xfce power manager
+// (org.xfce.PowerManager, XfceSleepSetting); its setting for the power source
+// in use (PowerSource: mains or battery) counts. Where it never sleeps, or no
+// desktop power manager runs, logind's IdleAction counts when it is a sleep
+// (suspend, hibernate, hybrid-sleep, suspend-then-hibernate) after
+// IdleActionUSec, since logind acts on its own whatever the desktop says;
+// else 0. Each is read once (a desktop's when its power manager appears) and
+// then kept current from change signals (GSettings' changed, file watches,
+// UPower's and logind's PropertiesChanged, names coming and going), so a
+// monitoring pass never waits on D-Bus or a file.
 //
 // UpdateSystemActivity counts as user input: XResetScreenSaver on the display,
 // and org.freedesktop.ScreenSaver.SimulateUserActivity on the session bus
@@ -43,10 +52,18 @@ private:
     void readLogindLater();
     void update();
 
+    // A desktop power manager and its setting, read while its name is on the session bus.
+    struct Desktop {
+        QString service;
+        std::function<std::unique_ptr<DesktopSleepSetting>(std::function<void()> changed)> read;
+        std::unique_ptr<DesktopSleepSetting> setting;
+    };
+    void follow(const QString& service, bool runs);
+
     XConnection& x_;
-    std::unique_ptr<GnomeSleepSetting> gnome_;
-    QDBusServiceWatcher* gnomePlugin_ = nullptr;
-    bool gnomePluginRuns_ = false;
+    std::unique_ptr<PowerSource> power_;
+    std::vector<Desktop> desktops_;  // in order of precedence
+    QDBusServiceWatcher* desktopWatcher_ = nullptr;
     QString idleAction_;
     qulonglong idleActionUSec_ = 0;
     int minutes_ = 0;

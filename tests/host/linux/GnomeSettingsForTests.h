@@ -1,5 +1,6 @@
 #pragma once
 
-// GNOME's idle-sleep setting as a test sets it (in GSettings' memory backend).
-void setGnomeSleep(const char* type, int seconds);
+// GNOME's idle-sleep setting as a test sets it (in GSettings' memory backend),
+// for mains power or for battery.
+void setGnomeSleep(const char* type, int seconds, bool onBattery = false);
 void resetGnomeSleep();

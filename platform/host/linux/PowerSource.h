@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+
+class QDBusServiceWatcher;
+
+// Whether the machine runs on battery: UPower's OnBattery
+// (org.freedesktop.UPower on the system bus). Read once at start, waited for,
+// then kept current from UPower's PropertiesChanged and from its name coming
+// and going, so onBattery() answers from memory. Without UPower the machine
+// counts as on mains power. UPower is never started for this.
+class PowerSource : public QObject {
+    Q_OBJECT
+public:
+    // `changed` is called after the power source has changed.
+    explicit PowerSource(std::function<void()> changed);
+
+    bool onBattery() const { return onBattery_; }
+
+private slots:
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+
+private:
+    void readLater();
+    void take(bool onBattery);
+
+    std::function<void()> changed_;
+    QDBusServiceWatcher* upower_ = nullptr;
+    bool onBattery_ = false;
+};
