@@ -76,10 +76,15 @@ fi
 
 # Started from where it was installed (not from the build, whose pictures sit
 # beside the program there), the program opens its pictures in the installed
-# data folder. It runs on a private X server; the files it opens are traced.
+# data folder. It runs on a private X server, with private folders and no
+# buses (so it meets neither the user's settings, a running Slumbrix nor the
+# real logind); the files it opens are traced.
 trace=$work/openat.log
 pictures=(SlumbrixTray.png Slumbrix32.png Slumbrix32gray.png)
-"$source/scripts/with-xserver" strace -qq -e trace=openat -e signal=none -o "$trace" "$program" \
+mkdir -m 0700 "$work/runtime"
+XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-system-bus \
+  "$source/scripts/with-xserver" strace -qq -e trace=openat -e signal=none -o "$trace" "$program" \
   >"$work/slumbrix.log" 2>&1 &
 server_pid=$!
 opened=0
