@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     xcbOptions.reset();
     QApplication::setApplicationName(QStringLiteral("Slumbrix"));
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("slumbrix"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.slumbrix.Slumbrix"));
 
     SingleInstance instance;
     if (!instance.claim()) return 0;  // the running one shows its window
