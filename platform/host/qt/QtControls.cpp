@@ -82,6 +82,9 @@ protected:
     }
 };
 
+// The colour a layout gives text that is drawn in the desktop's ordinary text colour.
+constexpr unsigned kOrdinaryTextColor = 0x000000;
+
 class LabelWidget : public Shown<QLabel, Label> {
 public:
     LabelWidget(Label& control, QWidget* parent) : Shown(control, parent) { setTextFormat(Qt::PlainText); }
@@ -99,9 +102,13 @@ protected:
         if (text != this->text()) setText(text);
         if (label.TextColor() != color_) {
             color_ = label.TextColor();
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, QColor::fromRgb(*color_));
-            setPalette(p);
+            // Black is the desktop's ordinary text colour: such a label sets
+            // no colour of its own and draws in the palette's, dark or light,
+            // following the palette when it changes. Any other colour was
+            // chosen on purpose and stays whatever the palette.
+            QPalette own;
+            if (*color_ != kOrdinaryTextColor) own.setColor(QPalette::WindowText, QColor::fromRgb(*color_));
+            setPalette(own);
         }
         Qt::Alignment horizontal = Qt::AlignLeft;
         if (label.TextAlign() == Label::Align::Center) horizontal = Qt::AlignHCenter;

@@ -6,14 +6,18 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStyleHints>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/App.h"
@@ -127,6 +131,66 @@ TEST_F(ProgramWindowsTest, TheAboutLinkUnderlinesAndOpensOnAClick) {
     ASSERT_TRUE(waitUntil([&] { return web->font().underline(); }));
     QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(10, 6));
     EXPECT_THAT(fake.desktop.urls(), ::testing::ElementsAre("<https://quillmere.example/>"));
+}
+
+// A dark desktop palette, set on the application for one test and taken back after it.
+class DarkPalette {
+public:
+    static inline const QColor kText{0xEE, 0xEE, 0xEC};
+    DarkPalette() : before_(QApplication::palette()) {
+        QPalette dark = before_;
+        for (auto [role, color] : {std::pair{QPalette::Window, QColor(0x24, 0x24, 0x24)},
+                                   {QPalette::WindowText, kText},
+                                   {QPalette::Base, QColor(0x1E, 0x1E, 0x1E)},
+                                   {QPalette::Text, kText},
+                                   {QPalette::Button, QColor(0x30, 0x30, 0x30)},
+                                   {QPalette::ButtonText, kText}})
+            dark.setColor(role, color);
+        QApplication::setPalette(dark);
+    }
+    ~DarkPalette() { QApplication::setPalette(before_); }
+    const QPalette& before() const { return before_; }
+
+private:
+    QPalette before_;
+};
+
+// Text in the desktop's ordinary colour follows the palette, also for a
+// window made before the palette changed; colours chosen on purpose stay.
+TEST_F(ProgramWindowsTest, LabelsDrawInThePalettesTextColourAndTheAboutColoursStay) {
+    std::optional<DarkPalette> dark(std::in_place);
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    WindowAbout* about = WindowAbout::instance();
+    ASSERT_TRUE(widgetOf(*about) && QTest::qWaitForWindowExposed(widgetOf(*about), 3000));
+    const auto textColour = [](const Window& w, const char* name) {
+        const QLabel* label = childOf<QLabel>(w, name);
+        return label ? label->palette().color(label->foregroundRole()) : QColor();
+    };
+    struct Case {
+        const Window& window;
+        const char* label;
+        QColor colour;  // invalid: the palette's text colour
+    };
+    const Case kCases[] = {
+        {*main, "LabelSleepTime", {}},   {*main, "StaticText1", {}},          {*main, "Label1", {}},
+        {*about, "StaticText1", {}},     {*about, "StaticText9", {}},         {*about, "webtext", QColor(0x18, 0x22, 0xCD)},
+        {*about, "mailtext", QColor(0x18, 0x22, 0xCD)}, {*about, "StaticText11", QColor(0x00, 0x3F, 0x7F)},
+    };
+    // Windows hear of a new application palette partly at once, partly from posted events.
+    const auto expectColours = [&](const QColor& ordinary, const char* when) {
+        waitUntil([&] {
+            return std::all_of(std::begin(kCases), std::end(kCases), [&](const Case& c) {
+                return textColour(c.window, c.label) == (c.colour.isValid() ? c.colour : ordinary);
+            });
+        });
+        for (const Case& c : kCases)
+            EXPECT_EQ(textColour(c.window, c.label).name(), (c.colour.isValid() ? c.colour : ordinary).name())
+                << c.window.classFullName() << " " << c.label << " " << when;
+    };
+    expectColours(DarkPalette::kText, "on the dark palette");
+    const QColor light = dark->before().color(QPalette::WindowText);
+    dark.reset();
+    expectColours(light, "after the palette went back");
 }
 
 TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
