@@ -257,11 +257,14 @@ protected:
 };
 
 // A bevel button behaves as a push button; one with a drop-down menu opens
-// it at once, its rows read from the model as it opens.
+// it at once, its rows read from the model as it opens. A click never gives
+// it the keyboard focus; Tab does where the desktop asks for full keyboard
+// access (Qt's Tab passes over a Qt::TabFocus widget unless the style hints
+// say TabFocusAllControls), and then Space, Return or Enter press it.
 class BevelWidget : public Shown<QToolButton, BevelButton> {
 public:
     BevelWidget(BevelButton& control, QWidget* parent) : Shown(control, parent), menu_(new QMenu(this)) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolButtonStyle(Qt::ToolButtonTextOnly);
         QObject::connect(this, &QAbstractButton::clicked, this, [this] {
             if (model() && !model()->HasMenu()) act([](BevelButton& b) { b.click(); });
@@ -275,6 +278,15 @@ protected:
         const bool hasMenu = model()->HasMenu();
         setMenu(hasMenu ? menu_ : nullptr);
         setPopupMode(hasMenu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+    }
+    // Space is the button's own; Return and Enter press it as they press a focused push button.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QToolButton::keyPressEvent(event);
+            return;
+        }
+        click();
     }
 
 private:

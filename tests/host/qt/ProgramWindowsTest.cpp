@@ -193,6 +193,96 @@ TEST_F(ProgramWindowsTest, LabelsDrawInThePalettesTextColourAndTheAboutColoursSt
     expectColours(light, "after the palette went back");
 }
 
+// The main window's keyboard focus order where Tab reaches every control, and
+// where it reaches only those a click focuses too: the bevel buttons then take none.
+TEST_F(ProgramWindowsTest, TabGoesThroughTheControlsInTabIndexOrder) {
+    const std::vector<std::string> kAllControls = {
+        "fadespot(3)",       "fadespot(2)",          "fadespot(1)",
+        "fadespot(0)",       "BevelButtonClearSleepNow", "NeverFadeSpot(2)",
+        "NeverFadeSpot(3)",  "NeverFadeSpot(1)",     "NeverFadeSpot(0)",
+        "BevelButtonClearNeverSleep", "Activeradiobutton", "inactiveradiobutton",
+        "CheckboxEnableIdleTimer", "ListboxSuspendedApps", "BevelButtonAddSuspendedApps",
+        "BevelButtonDeleteSuspendedApps", "CheckBoxAllowScreenDimming", "CheckBoxLockScreen",
+    };
+    std::vector<std::string> withoutBevels;
+    for (const std::string& name : kAllControls)
+        if (name.rfind("BevelButton", 0) != 0) withoutBevels.push_back(name);
+    // A selected row enables Delete.
+    userEvent([&] {
+        main->ListboxSuspendedApps()->AddRow("xterm");
+        main->ListboxSuspendedApps()->selectRow(0);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(*main), 3000));
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const Qt::TabFocusBehavior before = hints->tabFocusBehavior();
+    const std::pair<Qt::TabFocusBehavior, const std::vector<std::string>*> kCases[] = {
+        {Qt::TabFocusAllControls, &kAllControls}, {Qt::TabFocusTextControls, &withoutBevels}};
+    for (const auto& [behaviour, expected] : kCases) {
+        SCOPED_TRACE(behaviour);
+        hints->setTabFocusBehavior(behaviour);
+        childOf<QWidget>(*main, "fadespot(3)")->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> visited;
+        for (std::size_t i = 0; i <= expected->size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            visited.push_back(focused->objectName().toStdString());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        std::vector<std::string> cycle = *expected;
+        cycle.push_back(expected->front());  // and round again
+        EXPECT_EQ(visited, cycle);
+    }
+    hints->setTabFocusBehavior(before);
+}
+
+// Space, Return and Enter press a focused bevel button through the model; Add opens its drop-down.
+TEST_F(ProgramWindowsTest, KeysPressAFocusedBevelButton) {
+    fake.processes.setRunning({"xterm", "gimp"});
+    userEvent([&] {
+        // The Add menu offers what runs when the window becomes active.
+        main->deactivate();
+        main->activate();
+        main->fadespot(0)->click(0, 0);
+    });
+    ASSERT_TRUE(main->fadespot(0)->Value());
+    auto* clear = childOf<QToolButton>(*main, "BevelButtonClearSleepNow");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_FALSE(main->fadespot(0)->Value()) << "Space pressed Clear";
+
+    auto* add = childOf<QToolButton>(*main, "BevelButtonAddSuspendedApps");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;  // nothing offered: checked below
+        for (QAction* a : menu->actions()) offered << a->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        if (menu->isVisible()) menu->close();
+    });
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(offered, QStringList({"xterm", "gimp"}));
+    EXPECT_EQ(App::instance()->suspendedApps, "gimp<|>");
+
+    userEvent([&] { main->ListboxSuspendedApps()->selectRow(0); });
+    auto* remove = childOf<QToolButton>(*main, "BevelButtonDeleteSuspendedApps");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        userEvent([&] {
+            App::instance()->suspendedApps = "gimp<|>";
+            main->ListboxSuspendedApps()->DeleteAllRows();
+            main->ListboxSuspendedApps()->AddRow("gimp");
+            main->ListboxSuspendedApps()->selectRow(0);
+        });
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(App::instance()->suspendedApps, "");
+        EXPECT_EQ(main->ListboxSuspendedApps()->ListCount(), 0);
+    }
+}
+
 TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
     loop.schedule(50, [] {
         WindowCustomSleep* custom = WindowCustomSleep::instance();
