@@ -283,6 +283,25 @@ TEST_F(ProgramWindowsTest, KeysPressAFocusedBevelButton) {
     }
 }
 
+// Escape dismisses the About window, which is only to be read, as its close
+// box does; the main window, which holds controls, stays.
+TEST_F(ProgramWindowsTest, EscapeClosesTheAboutWindowButNotTheMainWindow) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(*main), 3000));
+    auto* list = childOf<QWidget>(*main, "ListboxSuspendedApps");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(widgetOf(*main), Qt::Key_Escape);
+    EXPECT_TRUE(main->isOpen() && main->Visible());
+    EXPECT_TRUE(widgetOf(*main)->isVisible());
+
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    QWidget* about = widgetOf(*WindowAbout::instance());
+    ASSERT_TRUE(about && QTest::qWaitForWindowActive(about, 3000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about, Qt::Key_Escape);
+    EXPECT_EQ(App::instance()->findWindow(WindowAbout::kClassFullName), nullptr);
+    EXPECT_TRUE(main->isOpen() && main->Visible());
+}
+
 TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
     loop.schedule(50, [] {
         WindowCustomSleep* custom = WindowCustomSleep::instance();
