@@ -607,7 +607,9 @@ class DarkStyleTest(SlumbrixTestCase):
     and the keyboard in them."""
 
     STYLE = "Adwaita-Dark"
+    ACTIVE_RADIO = (35 + 10, 28 + 10)  # "Enabled", on from the start
     STATUS_LABEL_BOX = (33, 246, 73, 20)  # "Sleep Now" under the sleep corners: left, top, width, height
+    NEVER_SLEEP_CLEAR_BOX = (151, 212, 60, 22)
     ABOUT_HEIGHT = 325  # the About window's content; its menu bar sits above
     ABOUT_TITLE_BOX = (15, 168, 209, 20)  # "Slumbrix"
     ABOUT_LINK_BOX = (77, 212, 155, 12)  # the home-page link, blue on purpose
@@ -662,6 +664,26 @@ class DarkStyleTest(SlumbrixTestCase):
         d.key("Escape")
         time.sleep(0.5)
         self.assertIsNotNone(d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), "Escape hid the main window")
+        d.assert_running()
+
+    def test_shift_tab_and_space_press_a_bevel_button(self):
+        d = self.start_dark()
+        d.click_content(*self.ACTIVE_RADIO)  # the focus on "Enabled"; it stays on
+        unfocused = self.box_picture(d.content_point(0, 0), self.NEVER_SLEEP_CLEAR_BOX, "dark-clear-unfocused")
+        # Before "Enabled" in the tab order comes the never-sleep corners' Clear.
+        d.key("shift+Tab")
+        time.sleep(0.3)
+        focused = self.box_picture(d.content_point(0, 0), self.NEVER_SLEEP_CLEAR_BOX, "dark-clear-focused")
+        # A focus mark one can see: more than a faint change of shade.
+        marked = [i for i in range(0, len(focused.pixels), 3)
+                  if max(abs(a - b) for a, b in zip(focused.pixels[i:i + 3], unfocused.pixels[i:i + 3])) >= 40]
+        self.assertGreaterEqual(len(marked), 30, "the focused Clear button shows no visible focus mark")
+        d.key("space")
+        d.move_pointer(*d.content_point(*LABEL_STATUS))  # a move over the window saves
+        wait_until(lambda: (d.read_settings() or {}).get("NeverSleepSpot") == "-1", 3,
+                   "Clear to have emptied the never-sleep corner")
+        self.assertEqual(d.read_settings().get("SleepSpot"), "2", "the other corner changed too")
+        d.screenshot(d.main_window, self.screenshot_path("dark-main-window-never-sleep-cleared"))
         d.assert_running()
 
 

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "platform/framework/BevelButton.h"
@@ -278,6 +280,17 @@ protected:
         const bool hasMenu = model()->HasMenu();
         setMenu(hasMenu ? menu_ : nullptr);
         setPopupMode(hasMenu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+    }
+    // Drawn as the style draws a push button, whose part a bevel button plays:
+    // some styles (Adwaita) mark the keyboard focus on a push button but not
+    // on a tool button. Caption only, without the drop-down arrow.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = text();
+        option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        painter.drawControl(QStyle::CE_PushButton, option);
     }
     // Space is the button's own; Return and Enter press it as they press a focused push button.
     void keyPressEvent(QKeyEvent* event) override {
