@@ -670,5 +670,90 @@ def main():
     return 0 if failed == 0 and result.testsRun > 0 else 1
 
 
+class DarkStyleTest(SlumbrixTestCase):
+    """The windows under a dark desktop style (Adwaita-Dark from adwaita-qt6),
+    and the keyboard in them."""
+
+    STYLE = "Adwaita-Dark"
+    ACTIVE_RADIO = (35 + 10, 28 + 10)  # "Enabled", on from the start
+    STATUS_LABEL_BOX = (33, 246, 73, 20)  # "Sleep Now" under the sleep corners: left, top, width, height
+    NEVER_SLEEP_CLEAR_BOX = (151, 212, 60, 22)
+    ABOUT_HEIGHT = 325  # the About window's content; its menu bar sits above
+    ABOUT_TITLE_BOX = (15, 168, 209, 20)  # "Slumbrix"
+    ABOUT_LINK_BOX = (77, 212, 155, 12)  # the home-page link, blue on purpose
+
+    def start_dark(self):
+        self.desktop = harness.Desktop(BINARY, self.logdir)
+        self.desktop.env["QT_STYLE_OVERRIDE"] = self.STYLE
+        self.desktop.start_slumbrix()
+        return self.desktop
+
+    @staticmethod
+    def lightness(picture):
+        """The brightest channel of each pixel of a picture."""
+        return [max(picture.pixels[i:i + 3]) for i in range(0, len(picture.pixels), 3)]
+
+    def assert_light_text_on_dark(self, picture, what):
+        values = sorted(self.lightness(picture))
+        background = values[len(values) // 2]  # most of a label's box is background
+        self.assertLess(background, 90, f"{what}: the background is not dark ({background}); is adwaita-qt6 installed?")
+        light = [v for v in values if v >= background + 120]
+        self.assertGreaterEqual(len(light), 20, f"{what}: no text much lighter than the background {background}")
+
+    def box_picture(self, origin, box, name):
+        x, y = origin
+        left, top, width, height = box
+        return harness.Picture.read(self.desktop.screenshot_area(x + left, y + top, width, height,
+                                                                 self.screenshot_path(name)))
+
+    def test_labels_are_readable_and_escape_closes_only_the_about_window(self):
+        d = self.start_dark()  # the pointer rests off the window
+        d.screenshot(d.main_window, self.screenshot_path("dark-main-window"))
+        label = self.box_picture(d.content_point(0, 0), self.STATUS_LABEL_BOX, "dark-sleep-now-label")
+        self.assert_light_text_on_dark(label, '"Sleep Now"')
+
+        # About window: Edit > About Slumbrix.
+        d.key("alt+e", "Down", "Return")
+        about = wait_until(lambda: d.find_window("^About Slumbrix$"), 5, "the About window")
+        time.sleep(0.5)
+        d.screenshot(about, self.screenshot_path("dark-about-window"))
+        x, y, _, height = d.geometry(about)
+        content = (x, y + height - self.ABOUT_HEIGHT)
+        title = self.box_picture(content, self.ABOUT_TITLE_BOX, "dark-about-title")
+        self.assert_light_text_on_dark(title, 'the About window\'s "Slumbrix"')
+        link = self.box_picture(content, self.ABOUT_LINK_BOX, "dark-about-link")
+        blue = [i for i in range(0, len(link.pixels), 3)
+                if link.pixels[i + 2] > 120 and link.pixels[i + 2] > link.pixels[i] + 60]
+        self.assertGreaterEqual(len(blue), 10, "the link lost its own blue")
+
+        d.key("Escape")
+        wait_until(lambda: not d.find_window("^About Slumbrix$"), 5, "Escape to close the About window")
+        d.activate(d.main_window)
+        d.key("Escape")
+        time.sleep(0.5)
+        self.assertIsNotNone(d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), "Escape hid the main window")
+        d.assert_running()
+
+    def test_shift_tab_and_space_press_a_bevel_button(self):
+        d = self.start_dark()
+        d.click_content(*self.ACTIVE_RADIO)  # the focus on "Enabled"; it stays on
+        unfocused = self.box_picture(d.content_point(0, 0), self.NEVER_SLEEP_CLEAR_BOX, "dark-clear-unfocused")
+        # Before "Enabled" in the tab order comes the never-sleep corners' Clear.
+        d.key("shift+Tab")
+        time.sleep(0.3)
+        focused = self.box_picture(d.content_point(0, 0), self.NEVER_SLEEP_CLEAR_BOX, "dark-clear-focused")
+        # A focus mark one can see: more than a faint change of shade.
+        marked = [i for i in range(0, len(focused.pixels), 3)
+                  if max(abs(a - b) for a, b in zip(focused.pixels[i:i + 3], unfocused.pixels[i:i + 3])) >= 40]
+        self.assertGreaterEqual(len(marked), 30, "the focused Clear button shows no visible focus mark")
+        d.key("space")
+        d.move_pointer(*d.content_point(*LABEL_STATUS))  # a move over the window saves
+        wait_until(lambda: (d.read_settings() or {}).get("NeverSleepSpot") == "-1", 3,
+                   "Clear to have emptied the never-sleep corner")
+        self.assertEqual(d.read_settings().get("SleepSpot"), "2", "the other corner changed too")
+        d.screenshot(d.main_window, self.screenshot_path("dark-main-window-never-sleep-cleared"))
+        d.assert_running()
+
+
 if __name__ == "__main__":
     sys.exit(main())

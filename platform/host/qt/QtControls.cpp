@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "platform/framework/BevelButton.h"
@@ -82,6 +84,9 @@ protected:
     }
 };
 
+// The colour a layout gives text that is drawn in the desktop's ordinary text colour.
+constexpr unsigned kOrdinaryTextColor = 0x000000;
+
 class LabelWidget : public Shown<QLabel, Label> {
 public:
     LabelWidget(Label& control, QWidget* parent) : Shown(control, parent) { setTextFormat(Qt::PlainText); }
@@ -99,9 +104,13 @@ protected:
         if (text != this->text()) setText(text);
         if (label.TextColor() != color_) {
             color_ = label.TextColor();
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, QColor::fromRgb(*color_));
-            setPalette(p);
+            // Black is the desktop's ordinary text colour: such a label sets
+            // no colour of its own and draws in the palette's, dark or light,
+            // following the palette when it changes. Any other colour was
+            // chosen on purpose and stays whatever the palette.
+            QPalette own;
+            if (*color_ != kOrdinaryTextColor) own.setColor(QPalette::WindowText, QColor::fromRgb(*color_));
+            setPalette(own);
         }
         Qt::Alignment horizontal = Qt::AlignLeft;
         if (label.TextAlign() == Label::Align::Center) horizontal = Qt::AlignHCenter;
@@ -250,11 +259,14 @@ protected:
 };
 
 // A bevel button behaves as a push button; one with a drop-down menu opens
-// it at once, its rows read from the model as it opens.
+// it at once, its rows read from the model as it opens. A click never gives
+// it the keyboard focus; Tab does where the desktop asks for full keyboard
+// access (Qt's Tab passes over a Qt::TabFocus widget unless the style hints
+// say TabFocusAllControls), and then Space, Return or Enter press it.
 class BevelWidget : public Shown<QToolButton, BevelButton> {
 public:
     BevelWidget(BevelButton& control, QWidget* parent) : Shown(control, parent), menu_(new QMenu(this)) {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolButtonStyle(Qt::ToolButtonTextOnly);
         QObject::connect(this, &QAbstractButton::clicked, this, [this] {
             if (model() && !model()->HasMenu()) act([](BevelButton& b) { b.click(); });
@@ -268,6 +280,26 @@ protected:
         const bool hasMenu = model()->HasMenu();
         setMenu(hasMenu ? menu_ : nullptr);
         setPopupMode(hasMenu ? QToolButton::InstantPopup : QToolButton::DelayedPopup);
+    }
+    // Drawn as the style draws a push button, whose part a bevel button plays:
+    // some styles (Adwaita) mark the keyboard focus on a push button but not
+    // on a tool button. Caption only, without the drop-down arrow.
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        option.initFrom(this);
+        option.text = text();
+        option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+    // Space is the button's own; Return and Enter press it as they press a focused push button.
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QToolButton::keyPressEvent(event);
+            return;
+        }
+        click();
     }
 
 private:

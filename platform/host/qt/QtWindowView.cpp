@@ -179,7 +179,12 @@ protected:
         userEvent([&] { window->closeBox(); });
     }
 
-    // Return and Escape that no control took press the default and cancel buttons.
+    // Return and Escape that no control took press the default and cancel
+    // buttons. In a window without a cancel button whose controls take no
+    // keyboard input at all (only labels and pictures, as an About window),
+    // the window is there only to be read, and Escape dismisses it as the
+    // close box does. A window with controls to work (the main window) is not
+    // sent away by Escape: there it is a key meant for a control or a stray.
     void keyPressEvent(QKeyEvent* event) override {
         const bool isDefault = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
         const bool isCancel = event->key() == Qt::Key_Escape;
@@ -193,6 +198,11 @@ protected:
                 userEvent([&] { button->click(); });
                 return;
             }
+        }
+        if (isCancel && onlyToBeRead()) {
+            Window* window = window_;
+            userEvent([&] { window->closeBox(); });
+            return;
         }
         QWidget::keyPressEvent(event);
     }
@@ -236,6 +246,13 @@ private:
         }
         Window* window = window_;
         userEvent([&] { field ? field->focus() : window->clearFocus(); });
+    }
+
+    // No control of the window can take the keyboard focus.
+    bool onlyToBeRead() const {
+        return std::none_of(shown_.begin(), shown_.end(), [](const auto& shown) {
+            return shown.second->widget()->focusPolicy() != Qt::NoFocus;
+        });
     }
 
     void showTitle() {

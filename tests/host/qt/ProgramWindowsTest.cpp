@@ -6,14 +6,18 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QStyleHints>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/App.h"
@@ -142,6 +146,175 @@ TEST_F(ProgramWindowsTest, TheAboutLinkUnderlinesAndOpensOnAClick) {
     ASSERT_TRUE(waitUntil([&] { return web->font().underline(); }));
     QTest::mouseClick(web, Qt::LeftButton, {}, QPoint(10, 6));
     EXPECT_THAT(fake.desktop.urls(), ::testing::ElementsAre("<https://quillmere.example/>"));
+}
+
+// A dark desktop palette, set on the application for one test and taken back after it.
+class DarkPalette {
+public:
+    static inline const QColor kText{0xEE, 0xEE, 0xEC};
+    DarkPalette() : before_(QApplication::palette()) {
+        QPalette dark = before_;
+        for (auto [role, color] : {std::pair{QPalette::Window, QColor(0x24, 0x24, 0x24)},
+                                   {QPalette::WindowText, kText},
+                                   {QPalette::Base, QColor(0x1E, 0x1E, 0x1E)},
+                                   {QPalette::Text, kText},
+                                   {QPalette::Button, QColor(0x30, 0x30, 0x30)},
+                                   {QPalette::ButtonText, kText}})
+            dark.setColor(role, color);
+        QApplication::setPalette(dark);
+    }
+    ~DarkPalette() { QApplication::setPalette(before_); }
+    const QPalette& before() const { return before_; }
+
+private:
+    QPalette before_;
+};
+
+// Text in the desktop's ordinary colour follows the palette, also for a
+// window made before the palette changed; colours chosen on purpose stay.
+TEST_F(ProgramWindowsTest, LabelsDrawInThePalettesTextColourAndTheAboutColoursStay) {
+    std::optional<DarkPalette> dark(std::in_place);
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    WindowAbout* about = WindowAbout::instance();
+    ASSERT_TRUE(widgetOf(*about) && QTest::qWaitForWindowExposed(widgetOf(*about), 3000));
+    const auto textColour = [](const Window& w, const char* name) {
+        const QLabel* label = childOf<QLabel>(w, name);
+        return label ? label->palette().color(label->foregroundRole()) : QColor();
+    };
+    struct Case {
+        const Window& window;
+        const char* label;
+        QColor colour;  // invalid: the palette's text colour
+    };
+    const Case kCases[] = {
+        {*main, "LabelSleepTime", {}},   {*main, "StaticText1", {}},          {*main, "Label1", {}},
+        {*about, "StaticText1", {}},     {*about, "StaticText9", {}},         {*about, "webtext", QColor(0x18, 0x22, 0xCD)},
+        {*about, "mailtext", QColor(0x18, 0x22, 0xCD)}, {*about, "StaticText11", QColor(0x00, 0x3F, 0x7F)},
+    };
+    // Windows hear of a new application palette partly at once, partly from posted events.
+    const auto expectColours = [&](const QColor& ordinary, const char* when) {
+        waitUntil([&] {
+            return std::all_of(std::begin(kCases), std::end(kCases), [&](const Case& c) {
+                return textColour(c.window, c.label) == (c.colour.isValid() ? c.colour : ordinary);
+            });
+        });
+        for (const Case& c : kCases)
+            EXPECT_EQ(textColour(c.window, c.label).name(), (c.colour.isValid() ? c.colour : ordinary).name())
+                << c.window.classFullName() << " " << c.label << " " << when;
+    };
+    expectColours(DarkPalette::kText, "on the dark palette");
+    const QColor light = dark->before().color(QPalette::WindowText);
+    dark.reset();
+    expectColours(light, "after the palette went back");
+}
+
+// The main window's keyboard focus order where Tab reaches every control, and
+// where it reaches only those a click focuses too: the bevel buttons then take none.
+TEST_F(ProgramWindowsTest, TabGoesThroughTheControlsInTabIndexOrder) {
+    const std::vector<std::string> kAllControls = {
+        "fadespot(3)",       "fadespot(2)",          "fadespot(1)",
+        "fadespot(0)",       "BevelButtonClearSleepNow", "NeverFadeSpot(2)",
+        "NeverFadeSpot(3)",  "NeverFadeSpot(1)",     "NeverFadeSpot(0)",
+        "BevelButtonClearNeverSleep", "Activeradiobutton", "inactiveradiobutton",
+        "CheckboxEnableIdleTimer", "ListboxSuspendedApps", "BevelButtonAddSuspendedApps",
+        "BevelButtonDeleteSuspendedApps", "CheckBoxAllowScreenDimming", "CheckBoxLockScreen",
+    };
+    std::vector<std::string> withoutBevels;
+    for (const std::string& name : kAllControls)
+        if (name.rfind("BevelButton", 0) != 0) withoutBevels.push_back(name);
+    // A selected row enables Delete.
+    userEvent([&] {
+        main->ListboxSuspendedApps()->AddRow("xterm");
+        main->ListboxSuspendedApps()->selectRow(0);
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(*main), 3000));
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const Qt::TabFocusBehavior before = hints->tabFocusBehavior();
+    const std::pair<Qt::TabFocusBehavior, const std::vector<std::string>*> kCases[] = {
+        {Qt::TabFocusAllControls, &kAllControls}, {Qt::TabFocusTextControls, &withoutBevels}};
+    for (const auto& [behaviour, expected] : kCases) {
+        SCOPED_TRACE(behaviour);
+        hints->setTabFocusBehavior(behaviour);
+        childOf<QWidget>(*main, "fadespot(3)")->setFocus(Qt::TabFocusReason);
+        std::vector<std::string> visited;
+        for (std::size_t i = 0; i <= expected->size(); ++i) {
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_NE(focused, nullptr);
+            visited.push_back(focused->objectName().toStdString());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        std::vector<std::string> cycle = *expected;
+        cycle.push_back(expected->front());  // and round again
+        EXPECT_EQ(visited, cycle);
+    }
+    hints->setTabFocusBehavior(before);
+}
+
+// Space, Return and Enter press a focused bevel button through the model; Add opens its drop-down.
+TEST_F(ProgramWindowsTest, KeysPressAFocusedBevelButton) {
+    fake.processes.setRunning({"xterm", "gimp"});
+    userEvent([&] {
+        // The Add menu offers what runs when the window becomes active.
+        main->deactivate();
+        main->activate();
+        main->fadespot(0)->click(0, 0);
+    });
+    ASSERT_TRUE(main->fadespot(0)->Value());
+    auto* clear = childOf<QToolButton>(*main, "BevelButtonClearSleepNow");
+    clear->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(clear, Qt::Key_Space);
+    EXPECT_FALSE(main->fadespot(0)->Value()) << "Space pressed Clear";
+
+    auto* add = childOf<QToolButton>(*main, "BevelButtonAddSuspendedApps");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;  // nothing offered: checked below
+        for (QAction* a : menu->actions()) offered << a->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+        if (menu->isVisible()) menu->close();
+    });
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(offered, QStringList({"xterm", "gimp"}));
+    EXPECT_EQ(App::instance()->suspendedApps, "gimp<|>");
+
+    userEvent([&] { main->ListboxSuspendedApps()->selectRow(0); });
+    auto* remove = childOf<QToolButton>(*main, "BevelButtonDeleteSuspendedApps");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        userEvent([&] {
+            App::instance()->suspendedApps = "gimp<|>";
+            main->ListboxSuspendedApps()->DeleteAllRows();
+            main->ListboxSuspendedApps()->AddRow("gimp");
+            main->ListboxSuspendedApps()->selectRow(0);
+        });
+        remove->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(remove, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(App::instance()->suspendedApps, "");
+        EXPECT_EQ(main->ListboxSuspendedApps()->ListCount(), 0);
+    }
+}
+
+// Escape dismisses the About window, which is only to be read, as its close
+// box does; the main window, which holds controls, stays.
+TEST_F(ProgramWindowsTest, EscapeClosesTheAboutWindowButNotTheMainWindow) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(widgetOf(*main), 3000));
+    auto* list = childOf<QWidget>(*main, "ListboxSuspendedApps");
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTest::keyClick(widgetOf(*main), Qt::Key_Escape);
+    EXPECT_TRUE(main->isOpen() && main->Visible());
+    EXPECT_TRUE(widgetOf(*main)->isVisible());
+
+    userEvent([] { App::instance()->chooseMenuItem("EditAboutSlumbrix"); });
+    QWidget* about = widgetOf(*WindowAbout::instance());
+    ASSERT_TRUE(about && QTest::qWaitForWindowActive(about, 3000));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about, Qt::Key_Escape);
+    EXPECT_EQ(App::instance()->findWindow(WindowAbout::kClassFullName), nullptr);
+    EXPECT_TRUE(main->isOpen() && main->Visible());
 }
 
 TEST_F(ProgramWindowsTest, TheCustomDurationWindowIsModalAndTakesOnlyDigits) {
