@@ -370,7 +370,11 @@ class Desktop:
 
     def move_pointer(self, x, y):
         """Moves the pointer and returns the time just after the move reached X."""
-        self.xdotool("mousemove", "--sync", x, y)
+        # xdotool's --sync waits for a movement, which never comes when the
+        # pointer is already there.
+        here = dict(part.split(":") for part in self.xdotool("getmouselocation").split())
+        if (int(here["x"]), int(here["y"])) != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", x, y)
         return time.time()
 
     def key(self, *keys):
