@@ -45,13 +45,23 @@ std::string installedPictures() {
     return SLUMBRIX_DATADIR;
 }
 
-QImage trayPicture(const QtPictures& pictures) {
-    QImage picture;
-    if (auto folder = pictures.resourcesFolder())
-        picture.load(QDir(QString::fromStdString(*folder)).filePath(QStringLiteral("SlumbrixTray.png")));
-    if (picture.isNull())
-        picture = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64).toImage();
-    return picture;
+// The program's icon, for its windows and the tray: the hicolor pictures,
+// each drawn for its size, which lie beside the pictures' folder both in the
+// build and where installed (share/slumbrix and share/icons); else the tray
+// picture alone; else the style's computer icon.
+QIcon programIcon(const QtPictures& pictures) {
+    QIcon icon;
+    const auto folder = pictures.resourcesFolder();
+    if (!folder) return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    const QDir resources(QString::fromStdString(*folder));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path =
+            QDir::cleanPath(resources.filePath(QStringLiteral("../icons/hicolor/%1x%1/apps/slumbrix.png").arg(size)));
+        if (QFileInfo(path).isFile()) icon.addFile(path, QSize(size, size));
+    }
+    if (icon.isNull()) icon.addFile(resources.filePath(QStringLiteral("SlumbrixTray.png")));
+    if (icon.pixmap(QSize(64, 64), 1.0).isNull()) return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    return icon;
 }
 
 }  // namespace
@@ -78,8 +88,8 @@ int main(int argc, char** argv) {
     QtEventLoop loop;
     QtDesktop desktop(loop);
     QtPictures pictures(installedPictures());
-    const QImage icon = trayPicture(pictures);
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    const QIcon icon = programIcon(pictures);
+    QApplication::setWindowIcon(icon);
     QtTray tray(icon);
     Platform platform{system.clock(), system.pointer(), system.idle(), system.power(), system.shell(), system.processes(),
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};

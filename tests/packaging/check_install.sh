@@ -76,11 +76,11 @@ fi
 
 # Started from where it was installed (not from the build, whose pictures sit
 # beside the program there), the program opens its pictures in the installed
-# data folder. It runs on a private X server, with private folders and no
+# data folder and its icon among the installed hicolor icons. It runs on a private X server, with private folders and no
 # buses (so it meets neither the user's settings, a running Slumbrix nor the
 # real logind); the files it opens are traced.
 trace=$work/openat.log
-pictures=(SlumbrixTray.png Slumbrix32.png Slumbrix32gray.png)
+pictures=(slumbrix/Slumbrix32.png slumbrix/Slumbrix32gray.png icons/hicolor/22x22/apps/slumbrix.png)
 mkdir -m 0700 "$work/runtime"
 XDG_RUNTIME_DIR=$work/runtime XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
   DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-session-bus DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/no-system-bus \
@@ -91,14 +91,14 @@ opened=0
 for _ in $(seq 200); do
   opened=0
   for picture in "${pictures[@]}"; do
-    grep -q "\"$usr/share/slumbrix/$picture\", O_RDONLY.*= [0-9]" "$trace" 2>/dev/null && opened=$((opened + 1))
+    grep -q "\"$usr/share/$picture\", O_RDONLY.*= [0-9]" "$trace" 2>/dev/null && opened=$((opened + 1))
   done
   [ "$opened" -eq ${#pictures[@]} ] && break
   kill -0 "$server_pid" 2>/dev/null || break
   sleep 0.1
 done
 [ "$opened" -eq ${#pictures[@]} ] \
-  || fail "the installed program did not open its pictures in /usr/share/slumbrix: $(cat "$work/slumbrix.log")"
+  || fail "the installed program did not open its pictures in /usr/share/slumbrix and /usr/share/icons: $(cat "$work/slumbrix.log")"
 # The program is the tracer's child; stopping it ends the tracer and the X server.
 tracer=$(pgrep -P "$server_pid" -x strace)
 [ -n "$tracer" ] && slumbrix_pid=$(pgrep -P "$tracer")

@@ -22,8 +22,8 @@ const QColor kSignMarkColor(Qt::white);
 
 }  // namespace
 
-QtTray::QtTray(QImage icon)
-    : icon_(std::move(icon)), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
+QtTray::QtTray(QIcon art)
+    : art_(std::move(art)), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
     menu_->setObjectName(QStringLiteral("Dockmenu"));
     tray_->setContextMenu(menu_.get());
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { rebuildMenu(); });
@@ -53,16 +53,16 @@ void QtTray::setBadgeLabel(const std::string& label) {
 void QtTray::listen(AppEventListener* listener) { listener_ = listener; }
 
 void QtTray::paint() {
-    tray_->setIcon(iconFor(icon_, !badge_.empty()));
+    tray_->setIcon(iconFor(art_, !badge_.empty()));
     QString tip = QApplication::applicationDisplayName();
     if (!badge_.empty()) tip += QStringLiteral(" \u2014 ") + QString::fromStdString(badge_);
     tray_->setToolTip(tip);
 }
 
-QIcon QtTray::iconFor(const QImage& picture, bool badged) {
+QIcon QtTray::iconFor(const QIcon& art, bool badged) {
     QIcon icon;
-    if (picture.isNull()) return icon;
-    for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(drawn(picture, size, badged)));
+    if (art.isNull()) return icon;
+    for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(drawn(art, size, badged)));
     return icon;
 }
 
@@ -71,11 +71,12 @@ QRect QtTray::signArea(int size) {
     return {size - side, size - side, side, side};
 }
 
-QImage QtTray::drawn(const QImage& picture, int size, bool badged) {
+QImage QtTray::drawn(const QIcon& art, int size, bool badged) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    const QImage scaled = picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // At one device pixel per pixel: the tray asks for each size itself.
+    const QImage scaled = art.pixmap(QSize(size, size), 1.0).toImage();
     painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     if (!badged) return image;
 

@@ -22,8 +22,9 @@ class QSystemTrayIcon;
 // shows the main window).
 class QtTray : public DockTileService, public AppEventService {
 public:
-    // `icon` is the picture of the icon without a badge.
-    explicit QtTray(QImage icon);
+    // `art` is the icon without a badge, ideally with a picture drawn for
+    // each size; a size it lacks is scaled from the nearest.
+    explicit QtTray(QIcon art);
     ~QtTray() override;
     QtTray(const QtTray&) = delete;
     QtTray& operator=(const QtTray&) = delete;
@@ -40,9 +41,9 @@ public:
     QMenu& menu() const { return *menu_; }
 
     // The icon drawn for each size a tray asks for, with the badge's sign or without.
-    static QIcon iconFor(const QImage& picture, bool badged);
-    // The picture at `size` pixels, the sign drawn for that size when badged.
-    static QImage drawn(const QImage& picture, int size, bool badged);
+    static QIcon iconFor(const QIcon& art, bool badged);
+    // The art at `size` pixels, the sign drawn for that size when badged.
+    static QImage drawn(const QIcon& art, int size, bool badged);
     // Where the sign sits in an icon of `size` pixels: a square over its lower right corner.
     static QRect signArea(int size);
 
@@ -50,7 +51,7 @@ private:
     void rebuildMenu();
     void paint();
 
-    QImage icon_;
+    QIcon art_;
     std::string badge_;
     AppEventListener* listener_ = nullptr;
     std::function<void()> onActivated_;

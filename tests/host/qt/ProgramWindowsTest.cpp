@@ -111,7 +111,7 @@ TEST_F(ProgramWindowsTest, TheCloseBoxHidesTheMainWindowAndTheProgramGoesOn) {
 }
 
 TEST_F(ProgramWindowsTest, TheTrayShowsTheDockMenu) {
-    QtTray tray{QImage(16, 16, QImage::Format_ARGB32)};
+    QtTray tray{QIcon()};
     tray.listen(fake.appEvents.listener());
     tray.menu().popup(QPoint(30, 30));
     ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
@@ -124,7 +124,7 @@ TEST_F(ProgramWindowsTest, TheTrayShowsTheDockMenu) {
 
 TEST_F(ProgramWindowsTest, QuitInTheTrayMenuQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOnce) {
     const int savesBefore = fake.files.replaceCount();
-    QtTray tray{QImage(16, 16, QImage::Format_ARGB32)};
+    QtTray tray{QIcon()};
     tray.listen(fake.appEvents.listener());
     tray.menu().popup(QPoint(30, 30));
     ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));

@@ -48,11 +48,13 @@ private:
     std::unique_ptr<MenuMBS> last_;
 };
 
-QImage plainIcon() {
-    QImage icon(32, 32, QImage::Format_ARGB32);
-    icon.fill(QColor(0x20, 0x30, 0x80));
-    return icon;
+QImage filled(int size, QColor color) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
 }
+
+QIcon plainIcon() { return QIcon(QPixmap::fromImage(filled(32, QColor(0x20, 0x30, 0x80)))); }
 
 class QtTrayTest : public QtHostTest {
 protected:
@@ -147,7 +149,7 @@ QImage atSize(const QSystemTrayIcon& tray, int size) {
 TEST_F(QtTrayTest, TheBadgeIsASignOverTheIconsCornerAndItsWordsAreInTheTooltip) {
     const QImage picture(QString(SLUMBRIX_RESOURCES) + "/SlumbrixTray.png");
     ASSERT_FALSE(picture.isNull());
-    QtTray real(picture);
+    QtTray real{QIcon(QPixmap::fromImage(picture))};
     const QImage plain = atSize(real.trayIcon(), 22);
     real.setBadgeLabel("Sleep Off");
     EXPECT_EQ(real.badgeLabel(), "Sleep Off");
@@ -187,6 +189,16 @@ TEST_F(QtTrayTest, TheIconIsDrawnForEachSizeATrayAsksFor) {
         const QColor disc = image.pixelColor(middle.x(), QtTray::signArea(size).top() + size / 8);
         EXPECT_GE(disc.red() - std::max(disc.green(), disc.blue()), 150) << "the disc";
     }
+}
+
+TEST_F(QtTrayTest, EachSizeIsDrawnFromTheArtForThatSizeWhereItHasOne) {
+    // Art with its own 16 px drawing (green) beside a bigger one (blue).
+    QIcon art;
+    art.addPixmap(QPixmap::fromImage(filled(16, Qt::green)));
+    art.addPixmap(QPixmap::fromImage(filled(64, Qt::blue)));
+    QtTray own{art};
+    EXPECT_EQ(atSize(own.trayIcon(), 16).pixelColor(2, 2), QColor(Qt::green));
+    EXPECT_EQ(atSize(own.trayIcon(), 22).pixelColor(2, 2), QColor(Qt::blue));
 }
 
 TEST_F(QtTrayTest, AClickOnTheIconCallsTheActivationHandler) {
