@@ -396,6 +396,51 @@ class Desktop:
     def idle_ms(self):
         return int(self._run(["xprintidle"]).strip())
 
+    def flood_root_property(self, changes):
+        """As a busy client does: changes a property of the root window that
+        many times in one burst, and returns once the server has handled all."""
+        xcb = ctypes.CDLL("libxcb.so.1")
+        xcb.xcb_connect.restype = ctypes.c_void_p
+        xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        c = ctypes.c_void_p(xcb.xcb_connect(self.env["DISPLAY"].encode(), None))
+        try:
+            if xcb.xcb_connection_has_error(c):
+                raise AssertionError("cannot connect to " + self.env["DISPLAY"])
+            xcb.xcb_get_setup.restype = ctypes.c_void_p
+            setup = xcb.xcb_get_setup(c)
+            # The first screen follows the setup's fixed part and its vendor
+            # string and pixmap formats; its first field is the root window.
+            fixed = (ctypes.c_uint8 * 40).from_address(setup)
+            vendor_length = fixed[24] | fixed[25] << 8
+            formats = fixed[29]
+            offset = 40 + (vendor_length + 3) // 4 * 4 + 8 * formats
+            root = ctypes.c_uint32.from_address(setup + offset).value
+
+            class Cookie(ctypes.Structure):
+                _fields_ = [("sequence", ctypes.c_uint)]
+
+            xcb.xcb_intern_atom.restype = Cookie
+            xcb.xcb_intern_atom.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint16, ctypes.c_char_p]
+            xcb.xcb_intern_atom_reply.restype = ctypes.POINTER(ctypes.c_uint32)
+            xcb.xcb_intern_atom_reply.argtypes = [ctypes.c_void_p, Cookie, ctypes.c_void_p]
+            name = b"E2E_FLOOD"
+            reply = xcb.xcb_intern_atom_reply(c, xcb.xcb_intern_atom(c, 0, len(name), name), None)
+            atom = reply[2]  # after the reply's type, sequence and length
+            _libc.free(reply)
+            xcb.xcb_change_property.restype = Cookie
+            xcb.xcb_change_property.argtypes = [ctypes.c_void_p, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_uint32,
+                                                ctypes.c_uint32, ctypes.c_uint8, ctypes.c_uint32, ctypes.c_void_p]
+            value = ctypes.c_uint32()
+            for i in range(changes):
+                value.value = i
+                xcb.xcb_change_property(c, 0, root, atom, 6, 32, 1, ctypes.byref(value))  # 6: CARDINAL
+            xcb.xcb_get_input_focus.restype = Cookie
+            xcb.xcb_get_input_focus_reply.restype = ctypes.c_void_p
+            xcb.xcb_get_input_focus_reply.argtypes = [ctypes.c_void_p, Cookie, ctypes.c_void_p]
+            _libc.free(ctypes.c_void_p(xcb.xcb_get_input_focus_reply(c, xcb.xcb_get_input_focus(c), None)))
+        finally:
+            xcb.xcb_disconnect(c)
+
     def find_window(self, name_regex):
         """Id of a visible window of slumbrix whose title matches, or None."""
         out = self.xdotool("search", "--onlyvisible", "--pid", self.slumbrix.pid, check=False)

@@ -194,6 +194,17 @@ class HotCornerTest(SlumbrixTestCase):
                 else:
                     self.assertEqual(d.logind.lock_calls(), [])
 
+    def test_the_sleep_corner_keeps_its_delay_after_a_flood_of_x_events(self):
+        # Another client's burst of 20,000 root property changes, each of
+        # which slumbrix hears, must not hold back the pointer's arrival.
+        d = self.start()
+        time.sleep(1)  # idle passes: slumbrix asks X nothing more until input
+        d.flood_root_property(20000)
+        moved = d.move_pointer(*SLEEP_CORNER)
+        suspended = self.wait_for_call("Suspend", 10)
+        self.assertGreaterEqual(suspended - moved, 1.45, "Suspend came before the 1.5 s delay")
+        self.assertLessEqual(suspended - moved, 2.6, "the flood held back the sleep corner")
+
     def test_moving_away_in_time_cancels_the_sleep(self):
         d = self.start()
         d.move_pointer(*SLEEP_CORNER)

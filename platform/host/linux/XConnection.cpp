@@ -67,6 +67,10 @@ struct XErrorHandlers {
 };
 
 namespace {
+// Events that fill one read of the socket (xcb reads 4 KiB, an event is 32
+// bytes): a drain that took this many met a burst.
+constexpr std::size_t kBurst = 4096 / 32;
+
 std::string displayNamed(const char* displayName)
 {
     const char* env = std::getenv("DISPLAY");
@@ -162,12 +166,27 @@ void XConnection::readEvents()
     xcb_connection_t* c = xcb();
     if (!c)
         return;
-    // One read of the socket at most (each costs a system call, most of them
-    // finding nothing); replies read since have queued their events too.
-    bool readSocket = !(wakesKnown_ && readThisWake_);
+    // The socket is read until it is empty, once per wake, so that a burst of
+    // another client's events is taken whole and the input alarm behind it
+    // is heard in the same pass. An idle wake makes one empty read; later
+    // calls in the same wake look only at what replies read since have queued.
+    const bool readSocket = !(wakesKnown_ && readThisWake_);
     readThisWake_ = true;
-    while (xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c)) {
-        readSocket = false;
+    std::size_t taken = 0;
+    bool caughtUp = !readSocket;
+    for (;;) {
+        xcb_generic_event_t* event = readSocket ? xcb_poll_for_event(c) : xcb_poll_for_queued_event(c);
+        if (!event) {
+            if (caughtUp || taken < kBurst)
+                break;
+            // The socket ran dry, yet after a burst the server may still hold
+            // more for us in its own buffer: the answer to one round trip
+            // comes after everything it had to send before it.
+            caughtUp = true;
+            std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+            continue;
+        }
+        ++taken;
         for (const auto& listener : listeners_)
             listener.second(*event);
         std::free(event);

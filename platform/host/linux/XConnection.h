@@ -22,8 +22,9 @@ struct _XDisplay;
 // together in one round trip, and reads the events. Nothing watches the
 // connection: a service reads the events that have come in when it is asked
 // something (readEvents), without waiting for more. Told when the event loop
-// wakes (nextWake), it reads the socket at most once per wake: the services
-// asked in the same pass each look at what that one read brought.
+// wakes (nextWake), it drains the socket once per wake, however many events
+// wait there: the services asked in the same pass each look at what that
+// drain brought.
 class XConnection {
 public:
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
@@ -50,7 +51,7 @@ public:
     // `owner` hears every event read from now on, until it stops listening.
     void listen(const void* owner, EventHandler handler);
     void stopListening(const void* owner);
-    // Hands the events that have arrived to the listeners; never waits.
+    // Hands every event that has arrived to the listeners; never waits.
     void readEvents();
     // The event loop is about to wait: the next readEvents reads the socket
     // again. Until this is first called, every readEvents reads it.

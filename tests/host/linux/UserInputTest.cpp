@@ -96,6 +96,50 @@ TEST(X11UserInput, NoRequestWhileNoInputAndOneAnswerPerPassAfterInput)
     EXPECT_EQ(requestsDuring(x, [&] { readAsAPassDoes(input); }), 0);
 }
 
+// Another client changes a property of the root window that many times, in
+// one burst; returns once the server has handled every change.
+void floodRootProperty(int changes)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "SLUMBRIX_TEST_FLOOD";
+    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(changes); ++i)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &i);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    std::free(atom);
+    xcb_disconnect(c);
+}
+
+// A burst of another client's events (here 20,000 root property changes,
+// each of which the process list hears) is read whole at the next wake, so
+// the input alarm behind it comes in the same pass: the pointer's arrival and
+// the fresh idle time are seen at once, not minutes later.
+TEST(X11UserInput, InputAfterAFloodOfEventsIsSeenInTheNextPass)
+{
+    XConnection x;
+    X11UserInput input(x);
+    X11Processes processes(x);  // listens to the root window's properties
+    movePointer(300, 200);
+    readAsAPassDoes(input);
+    nextPass();
+    x.nextWake();
+    readAsAPassDoes(input);
+    std::this_thread::sleep_for(500ms);
+
+    floodRootProperty(20000);
+    movePointer(310, 220);
+    x.nextWake();
+    nextPass();
+    const PassReading seen = readAsAPassDoes(input);
+
+    EXPECT_EQ(seen.x, 310);
+    EXPECT_EQ(seen.y, 220);
+    EXPECT_LT(seen.idle, ns(400ms));
+}
+
 TEST(X11UserInput, IdleTimeCountsFromTheLastInput)
 {
     XConnection x;
