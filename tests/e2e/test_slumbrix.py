@@ -259,6 +259,29 @@ class SleepNowTest(SlumbrixTestCase):
                 d.assert_running()
 
 
+    def test_sigterm_during_the_wait_for_the_locker_quits_at_once_and_nothing_sleeps(self):
+        d = self.start(settings={"screenLockActive": "true"})
+        # A rewrite of unchanged settings writes nothing; a file touched since
+        # is written again, so the quit's save shows.
+        os.utime(d.settings_path, (0, 0))
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        pressed = time.time()
+        d.key("ctrl+0")
+        # No locker answers: the lock waits 2 s for one, unless the quit ends it.
+        wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
+        time.sleep(max(0.0, pressed + 0.4 - time.time()))
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(1)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix kept running through the wait for the locker after SIGTERM")
+        self.assertEqual(code, 0)
+        self.assertEqual(d.logind.calls("Suspend"), [], "the machine was put to sleep after the quit")
+        self.assertEqual(len(d.logind.session_calls("Lock")), 1)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+
+
 class KeepAwakeTest(SlumbrixTestCase):
 
     def test_disable_sleep_keeps_the_idle_time_from_growing(self):
@@ -593,6 +616,27 @@ class DockMenuTest(SlumbrixTestCase):
         self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_a_second_start_during_the_wait_for_the_locker_shows_the_window_after_the_sleep(self):
+        d = self.start(settings={"screenLockActive": "true"})
+        main = "^" + harness.MAIN_WINDOW_TITLE + "$"
+        d.key("ctrl+w")  # File > Close hides the main window
+        wait_until(lambda: not d.find_window(main), 5, "the main window to hide")
+        menu, _, rows = self.open_tray_menu("tray-menu-sleep-now")
+        chosen = time.time()
+        self.choose(menu, rows, "Sleep Now")
+        # No locker answers: the lock waits 2 s for one.
+        wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
+        second = d.start("slumbrix-second", [BINARY])
+        self.assertEqual(second.wait(10), 0)
+        wait_until(lambda: d.find_window(main), 6, "the main window to show again")
+        shown = time.time()
+        suspended = d.logind.first_time("Suspend", after=chosen)
+        self.assertIsNotNone(suspended, "the main window came back before the sleep command ran")
+        self.assertGreaterEqual(shown, suspended, "the main window came back while the lock waited")
+        time.sleep(0.5)
+        self.assertEqual(d.logind.calls("Suspend"), [[False]])
+        d.assert_running()
 
     def test_the_sleep_off_badge_reads_on_a_22_px_icon(self):
         d = self.start()
