@@ -159,6 +159,27 @@ class SlumbrixTestCase(unittest.TestCase):
         self.assertGreaterEqual(released, 0.4, "released before the watchdog could run out")
         self.assertLessEqual(released, 2.8, "released long after the watchdog's second")
 
+    def watch_saves(self):
+        """Counts the settings file's rewrites from now on. A rewrite of
+        unchanged settings over the file slumbrix last wrote writes nothing; a
+        file touched since is written again, so the next save shows."""
+        path = self.desktop.settings_path
+        if os.path.exists(path):
+            os.utime(path, (0, 0))
+        writes = FileReplacements(path)
+        self.addCleanup(writes.close)
+        return writes
+
+    def assert_sigterm_quits(self, within, why):
+        """SIGTERM ends slumbrix with status 0 within `within` seconds."""
+        d = self.desktop
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(within)
+        except subprocess.TimeoutExpired:
+            self.fail(f"slumbrix kept running {why}")
+        self.assertEqual(code, 0)
+
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
         return [w for w, _, g in self.desktop.windows() if w != self.desktop.main_window and g[2] >= 64]
@@ -261,22 +282,13 @@ class SleepNowTest(SlumbrixTestCase):
 
     def test_sigterm_during_the_wait_for_the_locker_quits_at_once_and_nothing_sleeps(self):
         d = self.start(settings={"screenLockActive": "true"})
-        # A rewrite of unchanged settings writes nothing; a file touched since
-        # is written again, so the quit's save shows.
-        os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
+        writes = self.watch_saves()
         pressed = time.time()
         d.key("ctrl+0")
         # No locker answers: the lock waits 2 s for one, unless the quit ends it.
         wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
         time.sleep(max(0.0, pressed + 0.4 - time.time()))
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(1)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix kept running through the wait for the locker after SIGTERM")
-        self.assertEqual(code, 0)
+        self.assert_sigterm_quits(1, "through the wait for the locker after SIGTERM")
         self.assertEqual(d.logind.calls("Suspend"), [], "the machine was put to sleep after the quit")
         self.assertEqual(len(d.logind.session_calls("Lock")), 1)
         self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
@@ -492,18 +504,8 @@ class LifecycleTest(SlumbrixTestCase):
         d.key(*HELP_ITEM)
         wait_until(self.dialogs, 5, "the Help message box")
         time.sleep(0.5)  # the main window's save on losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(3)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix kept running while its message box was up")
-        self.assertEqual(code, 0)
+        writes = self.watch_saves()
+        self.assert_sigterm_quits(3, "while its message box was up")
         self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
@@ -600,13 +602,7 @@ class DockMenuTest(SlumbrixTestCase):
         d = self.start()
         menu, _, rows = self.open_tray_menu("tray-menu-with-quit")
         time.sleep(0.5)  # a save on the main window losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        if os.path.exists(d.settings_path):
-            os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
+        writes = self.watch_saves()
         d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")])
         try:
             code = d.slumbrix.wait(10)
