@@ -213,7 +213,7 @@ TEST_F(QtEventLoopTest, ACommandsWaitHoldsTheScheduledCallsAndEndsAtItsEndOrAQui
         loop.schedule(0, [&] { fired.push_back("held"); });
         QObject guard;
         bool firedInside = true;
-        QTimer::singleShot(300, &guard, [&] {
+        QTimer::singleShot(300, Qt::PreciseTimer, &guard, [&] {
             firedInside = !fired.empty();
             if (c.quit) loop.quit();
         });
