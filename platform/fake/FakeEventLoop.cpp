@@ -30,23 +30,35 @@ void FakeEventLoop::runModal(Window& window) {
 
 void FakeEventLoop::whileModal(std::function<void()> script) { scripts_.push_back(std::move(script)); }
 
+namespace {
+// Counts up for as long as it lives.
+struct Raise {
+    int& count;
+    explicit Raise(int& c) : count(c) { ++count; }
+    ~Raise() { --count; }
+};
+}  // namespace
+
 void FakeEventLoop::runNested(const std::function<bool()>& gone, const std::string& what) {
     if (quitCalled_ || gone()) return;
     if (scripts_.empty()) throw std::logic_error(what + " came up with no script to close it (FakeEventLoop::whileModal)");
     std::function<void()> script = std::move(scripts_.front());
     scripts_.pop_front();
-    struct Depth {
-        int& depth;
-        explicit Depth(int& d) : depth(d) { ++depth; }
-        ~Depth() { --depth; }
-    } depth(nestedDepth_);
+    Raise depth(nestedDepth_);
     script();
     if (!quitCalled_ && !gone()) throw std::logic_error(what + " is still up after its script");
 }
 
+void FakeEventLoop::runCommand(const std::function<void()>& script) {
+    if (quitCalled_) return;
+    Raise depth(nestedDepth_);
+    Raise hold(held_);
+    script();
+}
+
 void FakeEventLoop::advance(std::int64_t milliseconds) {
     const std::int64_t target = nowMs_ + std::max<std::int64_t>(milliseconds, 0);
-    while (!quitCalled_ && !pending_.empty() && pending_.begin()->first.first <= target) {
+    while (!quitCalled_ && held_ == 0 && !pending_.empty() && pending_.begin()->first.first <= target) {
         auto next = pending_.begin();
         nowMs_ = next->first.first;
         std::function<void()> fire = std::move(next->second);

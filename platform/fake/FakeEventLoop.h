@@ -44,6 +44,15 @@ public:
     void runNested(const std::function<bool()>& gone, const std::string& what);
     // Nested loops running now.
     int nestedDepth() const { return nestedDepth_; }
+    // A command that runs to its end while the loop turns, as the host's lock
+    // waits for the screen locker: runs the test's script in a nested loop
+    // with the scheduled calls held, as the host holds them. The script may
+    // advance time (calls that fall due wait for the command's end and fire
+    // at the next advance after it) and act as the desktop would meanwhile.
+    // Returns at once after quit().
+    void runCommand(const std::function<void()>& script);
+    // Calls are held (inside runCommand).
+    bool held() const { return held_ > 0; }
 
     // Moves virtual time forward, firing every call that falls due.
     void advance(std::int64_t milliseconds);
@@ -64,4 +73,5 @@ private:
     Window* lastModal_ = nullptr;
     std::deque<std::function<void()>> scripts_;
     int nestedDepth_ = 0;
+    int held_ = 0;
 };

@@ -37,7 +37,7 @@ public:
     FakePointerScreen pointer;
     FakeIdleTime idle;
     FakePowerManager power;
-    FakeShell shell;
+    FakeShell shell{loop};
     FakeProcesses processes;
     FakeDockTile dockTile;
     FakeAppEvents appEvents;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/fake/FakeEventLoop.h"
+
 namespace {
 
 class FakeBackgroundRun : public BackgroundRun {
@@ -30,7 +32,14 @@ std::vector<std::string> linesWhere(const std::vector<FakeShell::Command>& comma
 
 }  // namespace
 
-void FakeShell::runToEnd(const std::string& commandLine) { commands_.push_back({commandLine, false}); }
+void FakeShell::runToEnd(const std::string& commandLine) {
+    commands_.push_back({commandLine, false});
+    auto script = scripts_.find(commandLine);
+    if (script == scripts_.end()) return;
+    std::function<void()> run = std::move(script->second);
+    scripts_.erase(script);
+    loop_.runCommand(run);
+}
 
 std::unique_ptr<BackgroundRun> FakeShell::startBackground(const std::string& commandLine) {
     commands_.push_back({commandLine, true});

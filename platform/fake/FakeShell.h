@@ -1,15 +1,23 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/services/Shell.h"
 
+class FakeEventLoop;
+
 // Records every command line in order. A background run stays running until
 // the program closes it or the test ends it (endBackground: it died alone).
+// A line run to its end ends at once, unless the test has given it a script
+// (whileRunning): then it runs as long as the script, in a nested loop.
 class FakeShell : public ShellService {
 public:
+    explicit FakeShell(FakeEventLoop& loop) : loop_(loop) {}
+
     struct Command {
         std::string line;
         bool background = false;
@@ -34,8 +42,15 @@ public:
     std::size_t runningBackgroundCount() const;
     // The background run ends on its own.
     void endBackground(std::size_t index) { runs_.at(index)->running = false; }
+    // The next run of `line` to its end lasts while `script` runs, as the
+    // lock does while it waits for the screen locker: recorded when it
+    // starts, it runs the script in a nested loop of the fake loop with the
+    // scheduled calls held (FakeEventLoop::runCommand).
+    void whileRunning(const std::string& line, std::function<void()> script) { scripts_[line] = std::move(script); }
 
 private:
+    FakeEventLoop& loop_;
+    std::map<std::string, std::function<void()>> scripts_;
     std::vector<Command> commands_;
     std::vector<std::shared_ptr<Run>> runs_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/framework/TextField.h"
 #include "platform/framework/WakeNotifierMBS.h"
@@ -109,6 +110,35 @@ void Application::Quit() {
         }
     }
     loop_->quit();
+}
+
+// --- commands run to their end ---
+
+void Application::afterCommand(std::function<void()> action) {
+    if (quitting_ || !action) return;
+    if (commandRunning()) {
+        afterCommand_.push_back(std::move(action));
+        return;
+    }
+    EventScope scope;
+    action();
+}
+
+Application::CommandScope::CommandScope() : application_(currentApplication) {
+    if (application_ != nullptr) ++application_->commandsRunning_;
+}
+
+Application::CommandScope::~CommandScope() {
+    if (application_ == nullptr || --application_->commandsRunning_ > 0) return;
+    // Each waiting action as an event of its own, after the one that ran the
+    // command; one that finds the application gone or quitting does nothing.
+    for (std::function<void()>& action : std::exchange(application_->afterCommand_, {})) {
+        application_->loop_->schedule(0, [serial = application_->serial_, action = std::move(action)] {
+            if (!hasCurrent() || current().serial() != serial || current().quitting()) return;
+            EventScope scope;
+            action();
+        });
+    }
 }
 
 // --- menus ---

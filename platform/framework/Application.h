@@ -51,6 +51,28 @@ public:
     void Quit();
     bool quitting() const { return quitting_; }
 
+    // --- commands run to their end ---
+    // While a shell command runs to its end the loop may turn (the host's
+    // windows keep painting while a lock waits for the screen locker), and
+    // actions from outside the windows may arrive: the icon menu's commands
+    // are dropped meanwhile (CarbonApplicationEventsMBS), and other requests
+    // wait for its end through afterCommand.
+    bool commandRunning() const { return commandsRunning_ > 0; }
+    // Runs `action` now as an event; while a command runs to its end, as an
+    // event of its own once it has ended. Never once the application quits.
+    void afterCommand(std::function<void()> action);
+    // Brackets a command run to its end (Shell::Execute).
+    class CommandScope {
+    public:
+        CommandScope();
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        Application* application_;
+    };
+
     // --- menus ---
     MenuBar* menuBar() const { return menuBar_; }
     void setMenuBar(MenuBar* bar);
@@ -140,4 +162,6 @@ private:
     std::vector<WakeNotifierMBS*> wakeNotifiers_;
     int eventDepth_ = 0;
     bool quitting_ = false;
+    int commandsRunning_ = 0;
+    std::vector<std::function<void()>> afterCommand_;  // waiting for the command's end
 };

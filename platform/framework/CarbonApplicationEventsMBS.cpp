@@ -17,6 +17,10 @@ std::intptr_t CarbonApplicationEventsMBS::ApplicationGetDockTileMenu() {
 }
 
 bool CarbonApplicationEventsMBS::ProcessCommand(std::int32_t a, std::int32_t command, std::int32_t c, std::int32_t d) {
+    // A command chosen while another runs to its end is dropped: the menu
+    // showed the state from before it, and a sleep chosen twice would sleep
+    // the machine again as it wakes.
+    if (Application::current().commandRunning()) return false;
     Application::EventScope scope;
     return Event_ProcessCommand(a, command, c, d);
 }

@@ -5,8 +5,13 @@
 Shell::~Shell() { Close(); }
 
 void Shell::Execute(const std::string& commandLine) {
-    ShellService& shell = Application::current().platform().shell;
+    Application& app = Application::current();
+    // Once the application quits nothing more runs: a sleep whose lock wait
+    // a quit ended must not follow the program out.
+    if (app.quitting()) return;
+    ShellService& shell = app.platform().shell;
     if (mode_ == 0) {
+        Application::CommandScope running;
         shell.runToEnd(commandLine);
         return;
     }

@@ -7,7 +7,8 @@
 
 // The framework's shell command runner. Mode 0 runs a command to its end;
 // modes 1 and 2 start it in the background, where IsRunning tests it and Close
-// ends it. A background command ends with its Shell.
+// ends it. A background command ends with its Shell. Once the application
+// quits, Execute runs nothing.
 class Shell {
 public:
     Shell() = default;

@@ -19,19 +19,20 @@
 #include "platform/host/qt/QtWindowView.h"
 #include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/SingleInstance.h"
-#include "platform/host/qt/UserEvent.h"
 #include "platform/host/qt/XcbEnvironment.h"
 
 namespace {
 
 // As the "Slumbrix Preferences" command does: the program comes to the front
-// with its main window. Nothing before the main window exists.
+// with its main window. Nothing before the main window exists. A request that
+// comes (over the bus, from a second start or the tray) while a command runs
+// to its end is served once it has ended, as the program's events are.
 void showMainWindow() {
     if (!Application::hasCurrent()) return;
     Application& app = Application::current();
-    Window* main = app.findWindow(WindowPreferences::kClassFullName);
-    if (!main) return;
-    userEvent([&] {
+    app.afterCommand([&app] {
+        Window* main = app.findWindow(WindowPreferences::kClassFullName);
+        if (!main) return;
         app.setFrontmost(true);
         main->Show();
     });
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
     Platform platform{system.clock(), system.pointer(), system.idle(), system.power(), system.shell(), system.processes(),
                       tray, tray, system.wake(), system.version(), files, desktop, pictures};
 
-    system.setCommandWaitHold([&loop] { loop.hold(); }, [&loop] { loop.release(); });
+    system.setCommandWait([&loop](const std::function<void(QEventLoop&)>& arrange) { loop.runCommandWait(arrange); });
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);
     instance.setShowHandler(showMainWindow);

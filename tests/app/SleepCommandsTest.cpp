@@ -5,6 +5,9 @@
 
 namespace {
 
+const std::string kLock = "/System/Library/CoreServices/Menu\\ Extras/User.menu/Contents/Resources/CGSession -suspend";
+const std::string kSleep = "/usr/bin/pmset sleepnow";
+
 using SleepCommandsTest = ProgramTest;
 
 // The sleep-suspension state: the two radio buttons, mode and deadline.
@@ -149,4 +152,82 @@ TEST_F(SleepCommandsTest, CommandsWorkWhileTheMainWindowIsHiddenAndLeaveItHidden
     EXPECT_EQ(app().openWindows().size(), 1u) << "no second main window";
     program.advance(1000);
     EXPECT_EQ(program.fake.power.activityReports().empty(), false) << "the passes act on the hidden buttons";
+}
+
+// "Sleep Now" with "Lock Desktop" on: the lock runs to its end while the loop
+// turns (on the desktop it waits up to 2 s for the screen locker), and what
+// arrives meanwhile must neither outlive a quit nor sleep the machine twice.
+class SleepNowWhileLockingTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        mainWindow().CheckBoxLockScreen()->click();  // "Lock Desktop" on, stored at the next save
+        ASSERT_TRUE(app().screenLockActive);
+        program.advance(1000);
+        program.takeCommands();
+    }
+    // Sleep Now from the Sleep menu; `whileLocking` runs while the lock runs.
+    void sleepNowWhileLocking(std::function<void()> whileLocking) {
+        bool ran = false;
+        program.fake.shell.whileRunning(kLock, [&] {
+            program.advance(400);
+            whileLocking();
+            ran = true;
+        });
+        app().chooseMenuItem("SleepSleepNow");
+        ASSERT_TRUE(ran) << "the lock did not run";
+    }
+};
+
+TEST_F(SleepNowWhileLockingTest, AQuitDuringTheLockEndsItAndNothingSleepsAfter) {
+    const int writesBefore = program.fake.files.replaceCount();
+    sleepNowWhileLocking([&] { app().Quit(); });
+    EXPECT_TRUE(program.fake.loop.quitCalled());
+    EXPECT_EQ(program.takeCommands(), std::vector<std::string>{kLock}) << "a command ran after the quit";
+    EXPECT_EQ(program.fake.files.replaceCount(), writesBefore + 1) << "the quit saved the settings other than once";
+    program.advance(5000);
+    EXPECT_TRUE(program.takeCommands().empty());
+}
+
+TEST_F(SleepNowWhileLockingTest, IconMenuCommandsChosenDuringTheLockAreDropped) {
+    // Each as a Sleep Now and one that would change the state.
+    for (const char* code : {"Slp0", "NSlp", "Slp1", "Pref"}) {
+        SCOPED_TRACE(code);
+        mainWindow().closeBox();  // hidden, so that "Pref" would show it
+        sleepNowWhileLocking([&] {
+            // The menu opens, built from the state of the moment; then the item is chosen.
+            ASSERT_NE(program.fake.appEvents.requestDockMenu(), nullptr);
+            EXPECT_FALSE(program.fake.appEvents.chooseCommand(code));
+        });
+        EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep})) << "one lock, one sleep";
+        EXPECT_TRUE(program.enabledOn());
+        EXPECT_EQ(app().disableSleepMode, 0);
+        EXPECT_EQ(app().disableSleepTime, 0);
+        EXPECT_FALSE(mainWindow().Visible());
+        program.advance(1000);
+        EXPECT_TRUE(program.takeCommands().empty());
+        EXPECT_TRUE(program.enabledOn());
+    }
+    // Once the command has ended the icon menu works again.
+    EXPECT_TRUE(program.fake.appEvents.chooseCommand("NSlp"));
+    EXPECT_TRUE(program.disabledOn());
+}
+
+TEST_F(SleepNowWhileLockingTest, ARequestToShowTheWindowDuringTheLockIsServedAfterTheCommand) {
+    mainWindow().closeBox();
+    sleepNowWhileLocking([&] {
+        app().afterCommand([&] {
+            app().setFrontmost(true);
+            mainWindow().Show();
+        });
+        EXPECT_FALSE(mainWindow().Visible()) << "shown while the command ran";
+        program.advance(2000);
+        EXPECT_FALSE(mainWindow().Visible()) << "shown while the command ran";
+    });
+    EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep}));
+    EXPECT_FALSE(mainWindow().Visible());
+    program.advance(0);
+    EXPECT_TRUE(mainWindow().Visible());
+    EXPECT_TRUE(mainWindow().isActive());
+    EXPECT_TRUE(program.takeCommands().empty());
 }

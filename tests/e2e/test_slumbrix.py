@@ -159,6 +159,27 @@ class SlumbrixTestCase(unittest.TestCase):
         self.assertGreaterEqual(released, 0.4, "released before the watchdog could run out")
         self.assertLessEqual(released, 2.8, "released long after the watchdog's second")
 
+    def watch_saves(self):
+        """Counts the settings file's rewrites from now on. A rewrite of
+        unchanged settings over the file slumbrix last wrote writes nothing; a
+        file touched since is written again, so the next save shows."""
+        path = self.desktop.settings_path
+        if os.path.exists(path):
+            os.utime(path, (0, 0))
+        writes = FileReplacements(path)
+        self.addCleanup(writes.close)
+        return writes
+
+    def assert_sigterm_quits(self, within, why):
+        """SIGTERM ends slumbrix with status 0 within `within` seconds."""
+        d = self.desktop
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(within)
+        except subprocess.TimeoutExpired:
+            self.fail(f"slumbrix kept running {why}")
+        self.assertEqual(code, 0)
+
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
         return [w for w, _, g in self.desktop.windows() if w != self.desktop.main_window and g[2] >= 64]
@@ -268,6 +289,20 @@ class SleepNowTest(SlumbrixTestCase):
                     self.assertGreaterEqual(suspended - requested, 1.9, "Suspend came before the 2 s wait")
                     self.assertLessEqual(suspended - requested, 3.0, "Suspend came long after the 2 s wait")
                 d.assert_running()
+
+
+    def test_sigterm_during_the_wait_for_the_locker_quits_at_once_and_nothing_sleeps(self):
+        d = self.start(settings={"screenLockActive": "true"})
+        writes = self.watch_saves()
+        pressed = time.time()
+        d.key("ctrl+0")
+        # No locker answers: the lock waits 2 s for one, unless the quit ends it.
+        wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
+        time.sleep(max(0.0, pressed + 0.4 - time.time()))
+        self.assert_sigterm_quits(1, "through the wait for the locker after SIGTERM")
+        self.assertEqual(d.logind.calls("Suspend"), [], "the machine was put to sleep after the quit")
+        self.assertEqual(len(d.logind.session_calls("Lock")), 1)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
 
 
 class KeepAwakeTest(SlumbrixTestCase):
@@ -480,18 +515,8 @@ class LifecycleTest(SlumbrixTestCase):
         d.key(*HELP_ITEM)
         wait_until(self.dialogs, 5, "the Help message box")
         time.sleep(0.5)  # the main window's save on losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(3)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix kept running while its message box was up")
-        self.assertEqual(code, 0)
+        writes = self.watch_saves()
+        self.assert_sigterm_quits(3, "while its message box was up")
         self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
@@ -588,13 +613,7 @@ class DockMenuTest(SlumbrixTestCase):
         d = self.start()
         menu, _, rows = self.open_tray_menu("tray-menu-with-quit")
         time.sleep(0.5)  # a save on the main window losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        if os.path.exists(d.settings_path):
-            os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
+        writes = self.watch_saves()
         d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")])
         try:
             code = d.slumbrix.wait(10)
@@ -604,6 +623,27 @@ class DockMenuTest(SlumbrixTestCase):
         self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
+
+    def test_a_second_start_during_the_wait_for_the_locker_shows_the_window_after_the_sleep(self):
+        d = self.start(settings={"screenLockActive": "true"})
+        main = "^" + harness.MAIN_WINDOW_TITLE + "$"
+        d.key("ctrl+w")  # File > Close hides the main window
+        wait_until(lambda: not d.find_window(main), 5, "the main window to hide")
+        menu, _, rows = self.open_tray_menu("tray-menu-sleep-now")
+        chosen = time.time()
+        self.choose(menu, rows, "Sleep Now")
+        # No locker answers: the lock waits 2 s for one.
+        wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
+        second = d.start("slumbrix-second", [BINARY])
+        self.assertEqual(second.wait(10), 0)
+        wait_until(lambda: d.find_window(main), 6, "the main window to show again")
+        shown = time.time()
+        suspended = d.logind.first_time("Suspend", after=chosen)
+        self.assertIsNotNone(suspended, "the main window came back before the sleep command ran")
+        self.assertGreaterEqual(shown, suspended, "the main window came back while the lock waited")
+        time.sleep(0.5)
+        self.assertEqual(d.logind.calls("Suspend"), [[False]])
+        d.assert_running()
 
     def test_the_sleep_off_badge_reads_on_a_22_px_icon(self):
         d = self.start()

@@ -112,7 +112,8 @@ TEST(FakeClock, FollowsVirtualTimeAndJumpsAlone) {
 }
 
 TEST(FakeShell, RecordsLinesInOrderAndBackgroundRunsAreControllable) {
-    FakeShell shell;
+    FakeEventLoop loop;
+    FakeShell shell(loop);
     shell.runToEnd("a");
     auto run = shell.startBackground("b");
     auto other = shell.startBackground("c");
@@ -125,6 +126,39 @@ TEST(FakeShell, RecordsLinesInOrderAndBackgroundRunsAreControllable) {
     EXPECT_FALSE(shell.backgroundRun(0).closedByProgram);
     other.reset();
     EXPECT_EQ(shell.runningBackgroundCount(), 0u) << "a released run ends";
+}
+
+TEST(FakeShell, ALineWithAScriptRunsInANestedLoopThatHoldsTheScheduledCalls) {
+    FakeEventLoop loop;
+    FakeShell shell(loop);
+    std::vector<std::string> fired;
+    loop.schedule(100, [&] { fired.push_back("due during the command"); });
+    loop.schedule(900, [&] { fired.push_back("due after it"); });
+    bool sawInside = false;
+    shell.whileRunning("lock", [&] {
+        EXPECT_EQ(shell.runToEndLines(), std::vector<std::string>{"lock"}) << "recorded when it starts";
+        EXPECT_EQ(loop.nestedDepth(), 1);
+        loop.advance(500);
+        EXPECT_TRUE(fired.empty()) << "a call fired while the command ran";
+        sawInside = true;
+    });
+    shell.runToEnd("lock");
+    EXPECT_TRUE(sawInside);
+    EXPECT_FALSE(loop.held());
+    EXPECT_EQ(loop.nowMs(), 500);
+    shell.runToEnd("lock");  // the script served one run: this one ends at once
+    EXPECT_TRUE(fired.empty());
+    loop.advance(0);
+    EXPECT_EQ(fired, std::vector<std::string>{"due during the command"});
+    loop.advance(400);
+    EXPECT_EQ(fired.size(), 2u);
+
+    // After a quit a command's script no longer runs.
+    bool ran = false;
+    shell.whileRunning("lock", [&] { ran = true; });
+    loop.quit();
+    shell.runToEnd("lock");
+    EXPECT_FALSE(ran);
 }
 
 TEST(FakePictures, ReadsNonEmptyFilesAndCountsTheReads) {

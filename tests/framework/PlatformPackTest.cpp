@@ -65,6 +65,64 @@ TEST_F(FrameworkTest, ShellModeZeroRunsToTheEndAndOtherModesInTheBackground) {
     EXPECT_EQ(fake.shell.backgroundLines().size(), 3u);
 }
 
+TEST_F(FrameworkTest, ShellRunsNothingOnceTheApplicationQuitsButAgainWhenAWindowCancelsTheQuit) {
+    testWindow()->cancelClose = true;
+    app.Quit();  // the window stops the quit
+    ASSERT_FALSE(app.quitting());
+    Shell shell;
+    shell.Execute("/usr/bin/pmset sleepnow");
+    EXPECT_THAT(fake.shell.runToEndLines(), ElementsAre("/usr/bin/pmset sleepnow"));
+
+    testWindow()->cancelClose = false;
+    app.Quit();
+    ASSERT_TRUE(app.quitting());
+    shell.Execute("/usr/bin/pmset sleepnow");
+    Shell background;
+    background.setMode(1);
+    background.Execute("/usr/bin/pmset noidle");
+    EXPECT_EQ(fake.shell.commands().size(), 1u) << "a command ran after the quit";
+    EXPECT_FALSE(background.IsRunning());
+}
+
+TEST_F(FrameworkTest, WhileACommandRunsToItsEndIconMenuCommandsAreDroppedAndOtherActionsWait) {
+    struct Listener : CarbonApplicationEventsMBS {
+        std::vector<std::int32_t> commands;
+        bool Event_ProcessCommand(std::int32_t, std::int32_t command, std::int32_t, std::int32_t) override {
+            commands.push_back(command);
+            return true;
+        }
+    } listener;
+    listener.Listen();
+    std::vector<std::string> done;
+    fake.shell.whileRunning("lock", [&] {
+        EXPECT_TRUE(app.commandRunning());
+        EXPECT_FALSE(fake.appEvents.chooseCommand("Slp0"));
+        app.afterCommand([&] { done.push_back("shown"); });
+        fake.advance(100);
+        EXPECT_TRUE(done.empty()) << "an action ran while the command ran";
+    });
+    Shell shell;
+    shell.Execute("lock");
+    EXPECT_FALSE(app.commandRunning());
+    EXPECT_TRUE(listener.commands.empty()) << "a command chosen during another ran";
+    EXPECT_TRUE(done.empty()) << "the waiting action ran inside the command's own event";
+    fake.advance(0);
+    EXPECT_THAT(done, ElementsAre("shown"));
+
+    // Outside a command both act at once.
+    EXPECT_TRUE(fake.appEvents.chooseCommand("Slp0"));
+    app.afterCommand([&] { done.push_back("at once"); });
+    EXPECT_THAT(done, ElementsAre("shown", "at once"));
+    EXPECT_EQ(listener.commands.size(), 1u);
+
+    // An action still waiting when the application quits never runs.
+    fake.shell.whileRunning("lock", [&] { app.afterCommand([&] { done.push_back("after the quit"); }); });
+    shell.Execute("lock");
+    app.Quit();
+    fake.advance(1000);
+    EXPECT_EQ(done.size(), 2u);
+}
+
 TEST_F(FrameworkTest, ProcessCursorWalksAllOrStandsOnTheFrontmost) {
     fake.processes.setRunning({"Finder", "Mail"});
     ProcessMBS p;

@@ -32,10 +32,12 @@ LinuxServices::~LinuxServices()
     QObject::disconnect(wakes_);
 }
 
-void LinuxServices::setCommandWaitHold(std::function<void()> hold, std::function<void()> release)
+void LinuxServices::setCommandWait(NestedWait wait)
 {
-    static_cast<LinuxShell&>(*shell_).setWaitHold(std::move(hold), std::move(release));
+    shell_->setNestedWait(std::move(wait));
 }
+
+ShellService& LinuxServices::shell() { return *shell_; }
 
 PointerScreenService& LinuxServices::pointer() { return *input_; }
 IdleTimeService& LinuxServices::idle() { return *input_; }

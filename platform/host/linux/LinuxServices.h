@@ -5,7 +5,10 @@
 
 #include <QMetaObject>
 
+#include "platform/host/linux/NestedWait.h"
+
 class ClockService;
+class LinuxShell;
 class IdleTimeService;
 class PointerScreenService;
 class PowerManagerService;
@@ -35,14 +38,15 @@ public:
     PointerScreenService& pointer();
     IdleTimeService& idle();
     PowerManagerService& power() { return *power_; }
-    ShellService& shell() { return *shell_; }
+    ShellService& shell();
     ProcessService& processes() { return *processes_; }
     WakeService& wake() { return *wake_; }
     VersionService& version() { return *version_; }
 
-    // Brackets each wait of a command for the system (the shell's lock waits
-    // for the screen locker), so the host can hold back the program's events.
-    void setCommandWaitHold(std::function<void()> hold, std::function<void()> release);
+    // Runs each wait of a command for the system (the shell's lock waits for
+    // the screen locker) as a nested loop of the host's event loop, which
+    // holds back the program's events and which a quit ends.
+    void setCommandWait(NestedWait wait);
 
 private:
     std::unique_ptr<XConnection> x_;  // first: it outlives the services using it
@@ -50,7 +54,7 @@ private:
     std::unique_ptr<ClockService> clock_;
     std::unique_ptr<X11UserInput> input_;  // pointer, screen and idle time
     std::unique_ptr<PowerManagerService> power_;
-    std::unique_ptr<ShellService> shell_;
+    std::unique_ptr<LinuxShell> shell_;
     std::unique_ptr<ProcessService> processes_;
     std::unique_ptr<WakeService> wake_;
     std::unique_ptr<VersionService> version_;

@@ -66,10 +66,9 @@ LinuxShell::LinuxShell(Fallbacks fallbacks)
 {
 }
 
-void LinuxShell::setWaitHold(std::function<void()> hold, std::function<void()> release)
+void LinuxShell::setNestedWait(NestedWait wait)
 {
-    hold_ = std::move(hold);
-    release_ = std::move(release);
+    wait_ = wait ? std::move(wait) : NestedWait(waitInOwnLoop);
 }
 
 void LinuxShell::runToEnd(const std::string& commandLine)
@@ -147,11 +146,5 @@ void LinuxShell::lockSession()
 void LinuxShell::waitUntilLocked(const QString& session)
 {
     SessionLockWatch watch(session);
-    if (watch.locked())
-        return;
-    if (hold_)
-        hold_();
-    watch.waitUntilLocked(kLockWait);
-    if (release_)
-        release_();
+    watch.waitUntilLocked(kLockWait, wait_);
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "platform/host/linux/NestedWait.h"
 #include "platform/host/linux/Notice.h"
 #include "platform/services/Shell.h"
 
@@ -41,10 +42,12 @@ public:
     LinuxShell();
     explicit LinuxShell(Fallbacks fallbacks);
 
-    // Brackets each wait for the screen locker. The windows keep painting
-    // meanwhile; the host uses these to hold back the program's own events,
-    // which expect the line to have run to its end before they come.
-    void setWaitHold(std::function<void()> hold, std::function<void()> release);
+    // Runs each wait for the screen locker. The windows keep painting
+    // meanwhile; the host runs it as a nested loop of its event loop, which
+    // holds back the program's own events (they expect the line to have run
+    // to its end before they come) and which a quit ends. Without one the
+    // wait runs a loop of its own.
+    void setNestedWait(NestedWait wait);
 
     void runToEnd(const std::string& commandLine) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
@@ -58,6 +61,5 @@ private:
     OnceNotice suspendNotice_;
     OnceNotice lockNotice_;
     std::shared_ptr<OnceNotice> inhibitNotice_;
-    std::function<void()> hold_;
-    std::function<void()> release_;
+    NestedWait wait_ = waitInOwnLoop;
 };

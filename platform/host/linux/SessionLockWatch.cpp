@@ -18,15 +18,14 @@ SessionLockWatch::SessionLockWatch(const QString& session) : session_(session)
     read();
 }
 
-bool SessionLockWatch::waitUntilLocked(std::chrono::milliseconds limit)
+bool SessionLockWatch::waitUntilLocked(std::chrono::milliseconds limit, const NestedWait& wait)
 {
     if (locked_)
         return true;
-    QEventLoop loop;
-    QTimer::singleShot(limit, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    connect(this, &SessionLockWatch::becameLocked, &loop, &QEventLoop::quit);
-    // The windows keep painting; a click or key waits for the command's end.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    wait([&](QEventLoop& loop) {
+        QTimer::singleShot(limit, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        connect(this, &SessionLockWatch::becameLocked, &loop, &QEventLoop::quit);
+    });
     return locked_;
 }
 

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <chrono>
 
+#include "platform/host/linux/NestedWait.h"
+
 // Whether a logind session is locked, as its screen locker reports it: the
 // session's LockedHint, which the locker sets once the screen is covered.
 // Read when the watch is made and followed through PropertiesChanged from
@@ -19,9 +21,10 @@ public:
 
     bool locked() const { return locked_; }
 
-    // Handles events other than user input until the session reports itself
-    // locked or `limit` has passed; whether it is locked.
-    bool waitUntilLocked(std::chrono::milliseconds limit);
+    // Unless it is locked already, waits in a nested loop run by `wait` until
+    // the session reports itself locked, `limit` has passed or the loop is
+    // ended from outside (a quit); whether it is locked.
+    bool waitUntilLocked(std::chrono::milliseconds limit, const NestedWait& wait);
 
 signals:
     void becameLocked();

@@ -73,6 +73,8 @@ void QtEventLoop::hold() { ++held_; }
 
 void QtEventLoop::release() {
     if (held_ == 0 || --held_ > 0) return;
+    // After a quit the program's calls stay held: it has ended.
+    if (quitting_) return;
     for (TimerId id : std::exchange(deferred_, {})) {
         if (Slot* slot = find(id)) slot->timer.start(0);  // cancelled meanwhile: nothing
     }
@@ -109,11 +111,17 @@ void QtEventLoop::runDialog(QDialog& dialog) {
     });
 }
 
-void QtEventLoop::runNested(const std::function<void(QEventLoop&)>& arrange) {
+void QtEventLoop::runCommandWait(const std::function<void(QEventLoop&)>& arrange) {
+    hold();
+    runNested(arrange, QEventLoop::ExcludeUserInputEvents);
+    release();
+}
+
+void QtEventLoop::runNested(const std::function<void(QEventLoop&)>& arrange, QEventLoop::ProcessEventsFlags flags) {
     if (quitting_) return;
     QEventLoop loop;
     arrange(loop);
     loops_.push_back(&loop);
-    loop.exec();
+    loop.exec(flags);
     loops_.pop_back();
 }

@@ -4,18 +4,18 @@
 #include <memory>
 #include <vector>
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
 #include "platform/framework/EventLoop.h"
 
 class QDialog;
-class QEventLoop;
 
 // The framework's event loop on Qt's: each scheduled call is a one-shot
-// QTimer whose firing is one framework event; a modal window or a message
-// box runs a nested QEventLoop until it goes. quit() ends every loop, the
-// nested ones too. The program ends only through quit(), never because its
+// QTimer whose firing is one framework event; a modal window, a message box
+// and a command's wait for the system run a nested QEventLoop until they go.
+// quit() ends every loop, the nested ones too. The program ends only through quit(), never because its
 // last window was hidden.
 //
 // The QTimers are kept and reused: a call that fires or is cancelled frees
@@ -36,6 +36,12 @@ public:
     // Shows the dialog application-modal and runs a nested loop until it is
     // finished or quit() is called; after quit() it shows nothing.
     void runDialog(QDialog& dialog);
+    // The wait of a command that runs to its end while the windows keep
+    // painting (the lock's wait for the screen locker): a nested loop that
+    // `arrange` wires to end, and quit() ends too; after quit() it does not
+    // start. User input waits for its end, and the program's scheduled calls
+    // are held meanwhile (hold()).
+    void runCommandWait(const std::function<void(QEventLoop&)>& arrange);
 
     // Scheduled calls that have not fired yet.
     std::size_t pending() const;
@@ -44,8 +50,8 @@ public:
 
     // While held (hold() more often than release()), scheduled calls that
     // come due wait; once released, they run in order, each as an event of
-    // its own after the one that released them. A command that runs to its
-    // end while the windows keep painting holds them.
+    // its own after the one that released them; after quit() they stay held.
+    // A command's wait holds them.
     void hold();
     void release();
 
@@ -59,13 +65,14 @@ private:
     Slot* find(TimerId id) const;
     void fire(Slot& slot);
     // Runs a nested loop that `arrange` has wired to end (and quit() ends).
-    void runNested(const std::function<void(QEventLoop&)>& arrange);
+    void runNested(const std::function<void(QEventLoop&)>& arrange,
+                   QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
     std::vector<std::unique_ptr<Slot>> slots_;  // few: a linear search is cheapest
     TimerId nextId_ = 1;
     bool quitting_ = false;
     int held_ = 0;
     std::vector<TimerId> deferred_;
-    // The loops running now: run()'s and the nested modal ones.
+    // The loops running now: run()'s and the nested ones.
     std::vector<QPointer<QEventLoop>> loops_;
 };

@@ -147,13 +147,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The lock line ends once the session reports itself locked, and at the
-// latest after kLockWait; the host's events are held meanwhile.
+// latest after kLockWait, waiting in the host's nested loop.
 struct LockWaitCase {
     const char* name;
     bool lockedBefore;
     int lockerAnswersAfterMs;  // when the stand-in locker reports the lock; -1: no locker
     qint64 atLeastMs, atMostMs;
-    int holds;  // waits bracketed by the hold
+    int waits;  // waits run in the host's nested loop
+    int hostEndsWaitAfterMs = -1;  // the host's loop ends the wait (a quit); -1: never
 };
 void PrintTo(const LockWaitCase& c, std::ostream* out) { *out << c.name; }
 
@@ -165,12 +166,20 @@ TEST_P(LockWaitTest, EndsWhenTheSessionIsLockedOrAfterTheBoundedWait)
     addSessionForOurPid(QStringLiteral("c5"));
     if (c.lockedBefore)
         reportLocked(QStringLiteral("c5"));
-    int holds = 0, releases = 0;
-    bool heldWhenLocked = false;
-    shell.setWaitHold([&] { ++holds; }, [&] { ++releases; });
+    int waits = 0, ended = 0;
+    bool waitingWhenLocked = false;
+    shell.setNestedWait([&](const std::function<void(QEventLoop&)>& arrange) {
+        ++waits;
+        waitInOwnLoop([&](QEventLoop& loop) {
+            arrange(loop);
+            if (c.hostEndsWaitAfterMs >= 0)
+                QTimer::singleShot(c.hostEndsWaitAfterMs, &loop, &QEventLoop::quit);
+        });
+        ++ended;
+    });
     if (c.lockerAnswersAfterMs >= 0)
         QTimer::singleShot(c.lockerAnswersAfterMs, [&] {
-            heldWhenLocked = holds > releases;
+            waitingWhenLocked = waits > ended;
             reportLocked(QStringLiteral("c5"));
         });
 
@@ -179,10 +188,10 @@ TEST_P(LockWaitTest, EndsWhenTheSessionIsLockedOrAfterTheBoundedWait)
     EXPECT_EQ(logind().methodCalls("Lock", sessionPath(QStringLiteral("c5"))).size(), 1);
     EXPECT_GE(took, c.atLeastMs);
     EXPECT_LE(took, c.atMostMs);
-    EXPECT_EQ(holds, c.holds);
-    EXPECT_EQ(releases, c.holds);
+    EXPECT_EQ(waits, c.waits);
+    EXPECT_EQ(ended, c.waits);
     if (c.lockerAnswersAfterMs >= 0) {
-        EXPECT_TRUE(heldWhenLocked) << "the locker answered while the program's events were not held";
+        EXPECT_TRUE(waitingWhenLocked) << "the locker answered outside the host's nested loop";
     }
 }
 
@@ -191,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LockWaitCase{"LockerAnswersLater", false, 300, 300, 1500, 1},
                     LockWaitCase{"NoLocker", false, -1, LinuxShell::kLockWait.count() - 50,
                                  LinuxShell::kLockWait.count() + 1000, 1},
-                    LockWaitCase{"AlreadyLocked", true, -1, 0, 300, 0}),
+                    LockWaitCase{"AlreadyLocked", true, -1, 0, 300, 0},
+                    LockWaitCase{"QuitDuringTheWait", false, -1, 300, 1000, 1, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- without logind ---

@@ -198,6 +198,52 @@ TEST_F(QtEventLoopTest, HeldCallsWaitAndRunInOrderAfterTheLastRelease) {
     EXPECT_EQ(loop.pending(), 0u);
 }
 
+// A command's wait for the system (the lock's for the screen locker) runs as
+// a nested loop: the program's calls are held, and a quit (SIGTERM's
+// notifier, the tray's Quit) ends it at once.
+TEST_F(QtEventLoopTest, ACommandsWaitHoldsTheScheduledCallsAndEndsAtItsEndOrAQuit) {
+    struct Case {
+        const char* name;
+        bool quit;  // else the wait's own end comes
+    };
+    const Case kCases[] = {{"its end", false}, {"quit", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> fired;
+        loop.schedule(0, [&] { fired.push_back("held"); });
+        QObject guard;
+        bool firedInside = true;
+        QTimer::singleShot(300, Qt::PreciseTimer, &guard, [&] {
+            firedInside = !fired.empty();
+            if (c.quit) loop.quit();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        loop.runCommandWait([&](QEventLoop& wait) {
+            QTimer::singleShot(c.quit ? 5000 : 400, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        });
+        const qint64 took = clock.elapsed();
+        EXPECT_FALSE(firedInside) << "a scheduled call ran during the wait";
+        EXPECT_GE(took, 300);
+        EXPECT_LT(took, 2000) << "the wait outlasted the quit";
+        if (!c.quit) {
+            EXPECT_TRUE(fired.empty()) << "a held call ran inside the wait's own event";
+            EXPECT_TRUE(waitUntil([&] { return fired.size() == 1; }));
+            continue;
+        }
+        // The program has ended: its calls stay held, and no further wait starts.
+        EXPECT_FALSE(waitUntil([&] { return !fired.empty(); }, 300)) << "a held call ran after the quit";
+        clock.restart();
+        bool arranged = false;
+        loop.runCommandWait([&](QEventLoop& wait) {
+            arranged = true;
+            QTimer::singleShot(1000, Qt::PreciseTimer, &wait, &QEventLoop::quit);
+        });
+        EXPECT_FALSE(arranged);
+        EXPECT_LT(clock.elapsed(), 500);
+    }
+}
+
 TEST_F(QtEventLoopTest, AMessageBoxWaitsInANestedLoopUntilItsOkOrAQuit) {
     struct Case {
         const char* name;
