@@ -6,6 +6,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/services/TemporaryFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -105,18 +107,35 @@ std::optional<std::string> FakeFiles::readAll(const std::string& path) const {
     return content.str();
 }
 
+void FakeFiles::setRunning(long processId, bool running) {
+    if (running)
+        running_.insert(processId);
+    else
+        running_.erase(processId);
+}
+
 bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, const FileCodes& codes) {
     if (failWrites_ || (exists(path) && (!unreadableBecause(path).empty() || readOnly(path))))
         return false;
-    // Written beside and moved over, as the real service does.
-    const fs::path temporary = temporaryOf(path);
+    // A link is followed: the file it leads to is replaced, beside which the new content is written.
+    std::error_code error;
+    fs::path target = fs::canonical(path, error);
+    if (error)
+        target = path;
+    // Written beside under a temporary name and moved over, as the real service does.
+    std::string letters(TemporaryFiles::kRandomLetters, '0');
+    for (int n = temporaryCount_++, i = static_cast<int>(letters.size()) - 1; i >= 0; --i, n /= 62)
+        letters[static_cast<std::size_t>(i)] = TemporaryFiles::kLetters[static_cast<std::size_t>(n % 62)];
+    const fs::path temporary = target.parent_path() /
+                               TemporaryFiles::nameFor(target.filename().string(), processId_, letters);
     if (!writeWhole(temporary, bytes)) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         return false;
     }
-    std::error_code error;
-    fs::rename(temporary, path, error);
+    if (stopBeforeRename_)
+        return false;
+    fs::rename(temporary, target, error);
     if (error) {
         fs::remove(temporary, error);
         return false;
@@ -126,10 +145,25 @@ bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, c
     return true;
 }
 
+bool FakeFiles::writerRuns(long processId) const { return processId != processId_ && running_.count(processId) > 0; }
+
 void FakeFiles::removeLeftovers(const std::string& path) {
-    std::error_code ignored;
-    if (fs::is_regular_file(fs::symlink_status(temporaryOf(path), ignored)))
-        fs::remove(temporaryOf(path), ignored);
+    removeLeftoversBeside(path);
+    std::error_code error;
+    const fs::path target = fs::canonical(path, error);
+    if (!error && target != fs::path(path))
+        removeLeftoversBeside(target.string());
+}
+
+void FakeFiles::removeLeftoversBeside(const std::string& file) {
+    const fs::path path(file);
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error)) {
+        const auto writer = TemporaryFiles::writerOf(entry.path().filename().string(), path.filename().string());
+        std::error_code ignored;
+        if (writer && !writerRuns(*writer) && fs::is_regular_file(fs::symlink_status(entry.path(), ignored)))
+            fs::remove(entry.path(), ignored);
+    }
 }
 
 FileCodes FakeFiles::codes(const std::string& path) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "platform/services/Files.h"
@@ -13,6 +14,12 @@
 // is not a regular file of sane size (a FIFO, a larger file) is neither read
 // nor replaced, and a file without write permission is not replaced, as on
 // the real system. Every replaceFile writes: this fake counts the requests.
+// As on the real system, replaceFile follows a symbolic link and writes the
+// new content beside the file it leads to, under the temporary names of
+// TemporaryFiles.h, carrying the process id the test gives the fake; and
+// removeLeftovers removes only regular files of those names whose process the
+// test has not marked as running (the fake's own process id excepted, as on
+// the real system: its rewrites are never in flight during the sweep).
 class FakeFiles : public FileService {
 public:
     FakeFiles();
@@ -26,8 +33,15 @@ public:
     void failWrites(bool on) { failWrites_ = on; }
     // How many times replaceFile has replaced a file.
     int replaceCount() const { return replaceCount_; }
-    // Where replaceFile writes the new content before moving it in place.
-    static std::string temporaryOf(const std::string& path) { return path + ".slumbrix-new"; }
+    // The process id of the process the fake files serve (1000 unless set).
+    long processId() const { return processId_; }
+    void setProcessId(long processId) { processId_ = processId; }
+    // Whether another process of that id is running.
+    void setRunning(long processId, bool running);
+    // While on, replaceFile stops where a kill between writing and renaming
+    // would: the new content stays beside the file under its temporary name,
+    // the file stays as it was, and it answers false.
+    void stopWritesBeforeRename(bool on) { stopBeforeRename_ = on; }
     // Sets a file's codes directly, as another program might have left them.
     void setCodes(const std::string& path, const FileCodes& codes) { codes_[path] = codes; }
 
@@ -48,8 +62,16 @@ public:
     bool remove(const std::string& path) override;
 
 private:
+    bool writerRuns(long processId) const;
+    // removeLeftovers for the folder of `file`.
+    void removeLeftoversBeside(const std::string& file);
+
     std::string root_;
     bool failWrites_ = false;
+    bool stopBeforeRename_ = false;
+    long processId_ = 1000;
+    std::set<long> running_;
+    int temporaryCount_ = 0;  // numbers the temporary names' random part
     int replaceCount_ = 0;
     std::map<std::string, FileCodes> codes_;
 };

@@ -437,6 +437,56 @@ class SettingsTest(SlumbrixTestCase):
         self.wait_for_call("Suspend", 6)
         self.assertEqual(len(d.logind.lock_calls()), 1)
 
+    def test_a_start_removes_the_temporary_files_of_ended_runs_and_nothing_else(self):
+        settings = {"SleepSpot": "2", "NeverSleepSpot": "3"}
+        d = self.start(settings)
+        d.quit_slumbrix()
+        # The settings file is a link: rewrites write beside the file it leads to.
+        folder = os.path.dirname(d.settings_path)
+        elsewhere = os.path.join(d.home, "elsewhere")
+        os.makedirs(elsewhere)
+        os.rename(d.settings_path, os.path.join(elsewhere, "Slumbrix"))
+        os.symlink(os.path.join(elsewhere, "Slumbrix"), d.settings_path)
+        first = d.start_slumbrix()
+
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        temporary = lambda pid: f".Slumbrix.slumbrix-tmp-{pid}-a1B2c3"
+        users = [".Slumbrix.backup", ".Slumbrix.2024v1", ".Slumbrix.a1B2c3"]
+        for place in (folder, elsewhere):
+            for name in users + [temporary(ended.pid), temporary(first.pid)]:
+                with open(os.path.join(place, name), "w") as f:
+                    f.write(name)
+
+        # A second run beside the first, where there is no session bus to find it by.
+        session = d.env["DBUS_SESSION_BUS_ADDRESS"]
+        d.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + os.path.join(d.home, "no-session-bus")
+        try:
+            second = d.start("slumbrix-second", [BINARY])
+        finally:
+            d.env["DBUS_SESSION_BUS_ADDRESS"] = session
+        wait_until(lambda: d.xdotool("search", "--onlyvisible", "--pid", second.pid, check=False).split(), 20,
+                   "the second run's main window")
+        self.assertIsNone(first.poll(), "the first run ended")
+        # (Either run's own rewrite may have a temporary file there for an instant.)
+        for place in (folder, elsewhere):
+            here = set(os.listdir(place))
+            self.assertNotIn(temporary(ended.pid), here, f"an ended run's leftover stays in {place}")
+            self.assertIn(temporary(first.pid), here, f"the running first run's file went from {place}")
+            for name in users:
+                with open(os.path.join(place, name)) as f:
+                    self.assertEqual(f.read(), name, f"the user's {name} in {place}")
+
+        # Once both have ended, the next start removes the first run's files too.
+        d.stop(second)
+        d.quit_slumbrix()
+        d.start_slumbrix()
+        for place in (folder, elsewhere):
+            here = set(os.listdir(place))
+            self.assertNotIn(temporary(first.pid), here, f"the ended first run's leftover stays in {place}")
+            self.assertLessEqual(set(users), here, f"a file of the user's went from {place}")
+        self.assertTrue(os.path.islink(d.settings_path))
+
 
 def whole_settings(content):
     """The entries of a settings file written whole, by the file format: records

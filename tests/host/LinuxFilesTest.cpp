@@ -28,6 +28,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/services/TemporaryFiles.h"
 #include "settings/PreferencesItem.h"
 
 namespace fs = std::filesystem;
@@ -252,21 +253,69 @@ TEST_F(LinuxFilesTest, ASymbolicLinkIsFollowedNotReplaced) {
 
 // --- no temporary file outlives the next start ---
 
-TEST_F(LinuxFilesTest, RemoveLeftoversTakesOnlyRegularFilesOfItsOwnPatternInTheFilesFolder) {
+// The id of a process that has ended: a child that exits at once, reaped.
+pid_t anEndedProcess() {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// A child process that runs until the object goes.
+class RunningChild {
+public:
+    RunningChild() : pid_(fork()) {
+        if (pid_ == 0) {
+            for (;;)
+                pause();
+        }
+    }
+    ~RunningChild() {
+        if (pid_ <= 0)
+            return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    RunningChild(const RunningChild&) = delete;
+    RunningChild& operator=(const RunningChild&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+TEST_F(LinuxFilesTest, RemoveLeftoversTakesOnlyRegularFilesOfItsOwnNamesWhoseWriterHasEnded) {
     writeFile(file_, "settings");
-    const std::vector<std::string> leftovers = {".Slumbrix.a1B2c3", ".Slumbrix.ZZZZZZ", ".Slumbrix.000000"};
+    const RunningChild running;
+    ASSERT_GT(running.pid(), 0);
+    const long ended = anEndedProcess();
+    const auto temporary = [](long pid, const std::string& letters = "a1B2c3") {
+        return TemporaryFiles::nameFor("Slumbrix", pid, letters);
+    };
+    // Killed rewrites of ended processes, and of an earlier process that had this one's id.
+    const std::vector<std::string> leftovers = {temporary(ended), temporary(ended, "ZZZZZZ"), temporary(getpid())};
     for (const auto& name : leftovers)
         writeFile((root_ / name).string(), "half");
-    const std::vector<std::string> others = {".Slumbrix.abc12", ".Slumbrix.abc1234", ".Slumbrix.ab-c12",
-                                             ".Other.abc123", "Slumbrix.abc123", ".Slumbrix.abc123~"};
+    const std::string endedText = std::to_string(ended);
+    const std::vector<std::string> others = {
+        // The user's own, among them one of the temporary names of earlier versions.
+        ".Slumbrix.backup", ".Slumbrix.2024v1", ".Slumbrix.a1B2c3", ".Slumbrix.abc12", "Slumbrix.abc123",
+        // Rewrites in flight: in another process of this program, and in the parent.
+        temporary(running.pid()), temporary(getppid()),
+        // Near the pattern but not of it.
+        temporary(ended, "abc12"), temporary(ended, "abc1234"), temporary(ended, "ab-c12"), temporary(ended) + "~",
+        ".Slumbrix.slumbrix-tmp-0" + endedText + "-a1B2c3", ".Slumbrix.slumbrix-tmp-0-a1B2c3",
+        ".Slumbrix.slumbrix-tmp--" + endedText + "-a1B2c3", ".Slumbrix.slumbrix-tmp-" + endedText + "x-a1B2c3",
+        ".Slumbrix.slumbrix-tmp-99999999999-a1B2c3", ".Other.slumbrix-tmp-" + endedText + "-a1B2c3"};
     for (const auto& name : others)
         writeFile((root_ / name).string(), "someone else's");
-    fs::create_directory(root_ / ".Slumbrix.dir123");
+    fs::create_directory(root_ / temporary(ended, "dir123"));
     writeFile((root_ / "target").string(), "target");
-    fs::create_symlink(root_ / "target", root_ / ".Slumbrix.lnk123");
-    ASSERT_EQ(mkfifo((root_ / ".Slumbrix.fif123").c_str(), 0600), 0);
+    fs::create_symlink(root_ / "target", root_ / temporary(ended, "lnk123"));
+    ASSERT_EQ(mkfifo((root_ / temporary(ended, "fif123")).c_str(), 0600), 0);
     fs::create_directory(root_ / "below");
-    writeFile((root_ / "below" / ".Slumbrix.abc123").string(), "another folder's");
+    writeFile((root_ / "below" / temporary(ended)).string(), "another folder's");
 
     files_.removeLeftovers(file_);
 
@@ -274,13 +323,121 @@ TEST_F(LinuxFilesTest, RemoveLeftoversTakesOnlyRegularFilesOfItsOwnPatternInTheF
         EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / name))) << name;
     for (const auto& name : others)
         EXPECT_EQ(files_.readAll((root_ / name).string()), "someone else's") << name;
-    EXPECT_TRUE(fs::is_directory(root_ / ".Slumbrix.dir123"));
-    EXPECT_TRUE(fs::is_symlink(root_ / ".Slumbrix.lnk123"));
+    EXPECT_TRUE(fs::is_directory(root_ / temporary(ended, "dir123")));
+    EXPECT_TRUE(fs::is_symlink(root_ / temporary(ended, "lnk123")));
     EXPECT_EQ(files_.readAll((root_ / "target").string()), "target");
-    EXPECT_TRUE(fs::is_fifo(root_ / ".Slumbrix.fif123"));
-    EXPECT_TRUE(fs::exists(root_ / "below" / ".Slumbrix.abc123"));
+    EXPECT_TRUE(fs::is_fifo(root_ / temporary(ended, "fif123")));
+    EXPECT_TRUE(fs::exists(root_ / "below" / temporary(ended)));
     EXPECT_EQ(files_.readAll(file_), "settings");
 }
+
+TEST_F(LinuxFilesTest, RemoveLeftoversLeavesAnotherUsersFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const std::string leftover = (root_ / TemporaryFiles::nameFor("Slumbrix", anEndedProcess(), "a1B2c3")).string();
+    writeFile(leftover, "theirs");
+    ASSERT_EQ(chown(leftover.c_str(), 65534, 65534), 0);
+    files_.removeLeftovers(file_);
+    EXPECT_EQ(files_.readAll(leftover), "theirs");
+}
+
+// Where the settings file is a symbolic link, the rewrite writes beside the
+// file it leads to, so its leftovers are looked for there too.
+TEST_F(LinuxFilesTest, RemoveLeftoversLooksBesideTheFileALinkLeadsTo) {
+    fs::create_directory(root_ / "elsewhere");
+    const fs::path real = root_ / "elsewhere" / "settings";
+    writeFile(real.string(), "settings");
+    fs::create_symlink(real, file_);
+    const fs::path leftover = root_ / "elsewhere" / TemporaryFiles::nameFor("settings", anEndedProcess(), "a1B2c3");
+    writeFile(leftover.string(), "half");
+    const fs::path users = root_ / "elsewhere" / ".settings.backup";
+    writeFile(users.string(), "the user's");
+
+    files_.removeLeftovers(file_);
+
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(files_.readAll(users.string()), "the user's");
+    EXPECT_EQ(files_.readAll(file_), "settings");
+}
+
+// In a child process, system calls answer an error as set, so that a rewrite
+// can be stopped where it stands; EOPNOTSUPP for open(O_TMPFILE) stands in for
+// a file system without unnamed files. False when the filter could not be set.
+bool refuseInThisProcess(const std::vector<std::pair<int, int>>& callsAndErrors, bool unnamedFiles) {
+    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const auto& [call, error] : callsAndErrors) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<unsigned>(error)));
+    }
+    if (!unnamedFiles) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3));
+        filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])));
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A rewrite that a second process, running beside this one, has in flight:
+// its temporary file stays through the sweep while that process runs, and goes
+// at the first sweep after it has ended; the same for the file written unnamed
+// and linked when complete, and for the one written under its name.
+class LinuxFilesInFlightTest : public LinuxFilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LinuxFilesInFlightTest, AnotherProcesssTemporaryFileStaysUntilThatProcessHasEnded) {
+    const bool unnamedFiles = GetParam();
+    writeFile(file_, "old");
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Neither the rename nor the removal of the temporary file happens.
+        const std::vector<std::pair<int, int>> stopped = {
+            {__NR_rename, EACCES}, {__NR_renameat, EACCES}, {__NR_renameat2, EACCES},
+            {__NR_unlink, EACCES}, {__NR_unlinkat, EACCES}};
+        if (!refuseInThisProcess(stopped, unnamedFiles))
+            _exit(3);
+        if (!unnamedFiles && (open(root_.c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP))
+            _exit(2);  // the filter does not stand in for a file system without unnamed files
+        LinuxFiles files;
+        const char replaced = files.replaceFile(file_, "new", FileCodes{"pref", "", false}) ? 'y' : 'n';
+        if (write(done[1], &replaced, 1) != 1)
+            _exit(2);
+        for (;;)
+            pause();
+    }
+    close(done[1]);
+    char replaced = 0;
+    const ssize_t got = read(done[0], &replaced, 1);
+    close(done[0]);
+    const auto reap = [&] {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    };
+    if (got != 1) {
+        reap();
+        FAIL() << "the child process could not stop its rewrite";
+    }
+    EXPECT_EQ(replaced, 'n');
+    const std::vector<std::string> temporaries = othersIn(root_, file_);
+    ASSERT_EQ(temporaries.size(), 1u);
+    EXPECT_EQ(TemporaryFiles::writerOf(temporaries[0], "Slumbrix"), std::optional<long>(child)) << temporaries[0];
+    EXPECT_EQ(files_.readAll((root_ / temporaries[0]).string()), "new");
+
+    files_.removeLeftovers(file_);
+    EXPECT_EQ(othersIn(root_, file_), temporaries);
+
+    reap();
+    files_.removeLeftovers(file_);
+    EXPECT_EQ(othersIn(root_, file_), std::vector<std::string>{});
+    EXPECT_EQ(files_.readAll(file_), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, LinuxFilesInFlightTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
 
 // Rewrites in a child process killed at random moments: the file is always
 // one whole content, and once the leftovers are removed nothing else is there.
@@ -318,16 +475,7 @@ TEST_F(LinuxFilesTest, WithoutUnnamedFilesTheRewriteGoesThroughANamedTemporaryFi
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-            BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        if (!refuseInThisProcess({}, false))
             _exit(3);
         if (open(root_.c_str(), O_TMPFILE | O_WRONLY, 0600) >= 0 || errno != EOPNOTSUPP)
             _exit(2);  // the filter does not stand in for such a file system

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -402,14 +403,86 @@ TEST_F(PreferencesItemTest, AReadOnlyFileIsReadAndLeftAsItIsAndTheStoreSaysSoOnc
     EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 1);
 }
 
-// What a rewrite cut short by a kill left beside the file goes at the next opening.
-TEST_F(PreferencesItemTest, OpeningRemovesTheLeftoversOfAnInterruptedRewrite) {
+// The names in a folder besides the given one.
+std::set<std::string> othersIn(const std::string& folder, const std::string& except) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename() != except)
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A rewrite cut short by a kill leaves its temporary file beside the settings
+// file; the next opening removes it. The user's own files of like names stay,
+// and so does the temporary file of a rewrite that a second process, running
+// beside this one, has in flight.
+TEST_F(PreferencesItemTest, OpeningRemovesTheLeftoversOfInterruptedRewritesAndNothingElse) {
     writeFile(records({"SleepSpot", "4"}));
-    const std::string leftover = FakeFiles::temporaryOf(path());
-    std::ofstream(leftover) << records({"Sleep"});
+    const std::set<std::string> users = {".Slumbrix.backup", ".Slumbrix.2024v1", ".Slumbrix.a1B2c3",
+                                         ".Slumbrix.slumbrix-tmp-backup"};
+    for (const std::string& name : users)
+        std::ofstream((fs::path(folder()) / name).string()) << "the user's";
+    const auto rewriteStoppedBeforeRename = [&](long processId) {
+        files_.setProcessId(processId);
+        files_.setRunning(processId, true);
+        files_.stopWritesBeforeRename(true);
+        auto store = open();
+        store->SetPrefNumber("SleepSpot", 1);
+        store->WritePrefFile();
+        files_.stopWritesBeforeRename(false);
+    };
+    rewriteStoppedBeforeRename(101);
+    const std::set<std::string> killed = othersIn(folder(), "Slumbrix");
+    rewriteStoppedBeforeRename(102);
+    std::set<std::string> inFlight = othersIn(folder(), "Slumbrix");
+    for (const std::string& name : killed)
+        inFlight.erase(name);
+    ASSERT_EQ(killed.size(), users.size() + 1);
+    ASSERT_EQ(inFlight.size(), 1u);
+
+    // Process 101 was killed; 102 runs on while a third starts.
+    files_.setRunning(101, false);
+    files_.setProcessId(103);
     auto store = open();
-    EXPECT_FALSE(fs::exists(leftover));
+
+    std::set<std::string> left = users;
+    left.insert(*inFlight.begin());
+    EXPECT_EQ(othersIn(folder(), "Slumbrix"), left);
+    for (const std::string& name : users)
+        EXPECT_EQ(files_.readAll((fs::path(folder()) / name).string()), "the user's") << name;
     EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 4);
+
+    // Once 102 has gone, the next start removes its file too.
+    files_.setRunning(102, false);
+    open();
+    EXPECT_EQ(othersIn(folder(), "Slumbrix"), users);
+}
+
+// Where the settings file is a symbolic link, the rewrite writes beside the
+// file it leads to, and that is where the next opening removes its leftover.
+TEST_F(PreferencesItemTest, OpeningRemovesTheLeftoverBesideTheFileTheSettingsLinkLeadsTo) {
+    const fs::path elsewhere = fs::path(files_.root()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream((elsewhere / "settings").string(), std::ios::binary) << records({"SleepSpot", "4"});
+    fs::create_directories(folder());
+    fs::create_symlink(elsewhere / "settings", path());
+    files_.stopWritesBeforeRename(true);
+    {
+        auto store = open();
+        store->SetPrefNumber("SleepSpot", 1);
+        store->WritePrefFile();
+    }
+    files_.stopWritesBeforeRename(false);
+    ASSERT_EQ(othersIn(elsewhere.string(), "settings").size(), 1u);
+
+    files_.setProcessId(files_.processId() + 1);
+    auto store = open();
+    EXPECT_EQ(othersIn(elsewhere.string(), "settings"), std::set<std::string>{});
+    EXPECT_EQ(store->GetPrefNumber("SleepSpot", 2), 4);
+    store->SetPrefNumber("SleepSpot", 1);
+    store->WritePrefFile();
+    EXPECT_TRUE(fs::is_symlink(path()));
+    EXPECT_EQ(files_.readAll((elsewhere / "settings").string()), records({"SleepSpot", "1"}));
 }
 
 TEST_F(PreferencesItemTest, InitPrefFileOpensInThePreferencesFolderBetweenMarkerAndItsRemoval) {

@@ -2,17 +2,19 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#include "platform/services/TemporaryFiles.h"
 
 namespace {
 
@@ -103,42 +105,60 @@ bool readOnlyFile(const std::string& path, const struct stat& info) {
     return (info.st_mode & 0222) == 0 || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
-// The name part of replaceFile's temporary files: "." + the file's name + ".",
-// then six letters or digits, as mkostemp makes them.
-constexpr std::size_t kRandomLetters = 6;
-
-std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
-
-bool isTemporaryName(const std::string& name, const std::string& prefix) {
-    if (name.size() != prefix.size() + kRandomLetters || name.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
 std::string randomLetters() {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::mt19937 engine{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string letters(kRandomLetters, ' ');
+    std::uniform_int_distribution<std::size_t> pick(0, TemporaryFiles::kLetters.size() - 1);
+    std::string letters(TemporaryFiles::kRandomLetters, ' ');
     for (char& c : letters)
-        c = kLetters[pick(engine)];
+        c = TemporaryFiles::kLetters[pick(engine)];
     return letters;
 }
 
-// Gives an unnamed file (O_TMPFILE) a free temporary name in its folder.
-std::optional<std::string> linkUnderTemporaryName(int fd, const std::filesystem::path& target) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// Makes a file beside `target` under a free temporary name of this process:
+// `make` makes it under the name it is given and answers 0 or errno; a name
+// already taken is passed over.
+template <typename Make>
+std::optional<std::string> underFreeTemporaryName(const std::filesystem::path& target, Make make) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = (target.parent_path() / (temporaryPrefix(target) + randomLetters())).string();
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        const std::string name =
+            (folderOf(target) / TemporaryFiles::nameFor(target.filename().string(), getpid(), randomLetters())).string();
+        const int error = make(name);
+        if (error == 0)
             return name;
-        if (errno != EEXIST)
+        if (error != EEXIST)
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Whether the process that wrote a temporary file may still be at work on it.
+// This process never is while the sweep runs (each rewrite ends before it
+// returns), so a name with its id was left by an earlier process of that id.
+// A process of another user answers EPERM: it runs.
+bool writerRuns(long processId) {
+    if (processId == getpid())
+        return false;
+    return kill(static_cast<pid_t>(processId), 0) == 0 || errno != ESRCH;
+}
+
+// Removes the temporary files of `file`'s rewrites in its folder that are
+// surely leftovers: regular files of this user, of exactly the temporary name
+// pattern, whose writer is gone.
+void removeLeftoversBeside(const std::filesystem::path& file) {
+    const std::string fileName = file.filename().string();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(file), error)) {
+        const auto writer = TemporaryFiles::writerOf(entry.path().filename().string(), fileName);
+        if (!writer || writerRuns(*writer))
+            continue;
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid())
+            unlink(entry.path().c_str());
+    }
 }
 
 // Makes a finished rename durable: the folder's entry is flushed too.
@@ -266,7 +286,7 @@ bool LinuxFiles::alreadyWritten(const std::string& target, const std::string& by
 std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target, const std::string& bytes, mode_t mode,
                                                       const FileCodes& codes, int& codesError, Identity& written) {
     const std::filesystem::path targetPath(target);
-    const std::string folder = targetPath.has_parent_path() ? targetPath.parent_path().string() : ".";
+    const std::string folder = folderOf(targetPath).string();
     const auto fill = [&](int fd) {
         bool ok = writeAll(fd, bytes);
         ok = ok && fchmod(fd, mode) == 0;
@@ -284,7 +304,12 @@ std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target,
     const int anonymous = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (anonymous >= 0) {
         const bool filled = fill(anonymous);
-        std::optional<std::string> name = filled ? linkUnderTemporaryName(anonymous, targetPath) : std::nullopt;
+        const std::string self = "/proc/self/fd/" + std::to_string(anonymous);
+        std::optional<std::string> name;
+        if (filled)
+            name = underFreeTemporaryName(targetPath, [&](const std::string& candidate) {
+                return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            });
         if (close(anonymous) != 0 && name) {
             unlink(name->c_str());
             name.reset();
@@ -295,10 +320,14 @@ std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target,
     }
 
     // Where the file system has no unnamed files (or they cannot be linked).
-    std::string temporary = (targetPath.parent_path() / (temporaryPrefix(targetPath) + "XXXXXX")).string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    int fd = -1;
+    const auto named = underFreeTemporaryName(targetPath, [&](const std::string& candidate) {
+        fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        return fd >= 0 ? 0 : errno;
+    });
+    if (!named)
         return std::nullopt;
+    const std::string& temporary = *named;
     bool ok = fill(fd);
     ok = close(fd) == 0 && ok;
     if (!ok) {
@@ -309,17 +338,12 @@ std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target,
 }
 
 void LinuxFiles::removeLeftovers(const std::string& path) {
-    const std::filesystem::path file(path);
-    const std::string prefix = temporaryPrefix(file);
+    removeLeftoversBeside(path);
+    // A rewrite of a symbolic link writes beside the file the link leads to.
     std::error_code error;
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!isTemporaryName(entry.path().filename().string(), prefix))
-            continue;
-        struct stat info;
-        if (lstat(entry.path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            unlink(entry.path().c_str());
-    }
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (!error && target != std::filesystem::path(path))
+        removeLeftoversBeside(target);
 }
 
 int LinuxFiles::setCodes(int fd, const FileCodes& codes) {

@@ -41,14 +41,17 @@ public:
     // codes and mode, and renames it over the target; on any failure the old
     // file stays as it was. The new file is written unnamed (O_TMPFILE) and
     // linked under a temporary name only once complete, where the file system
-    // allows; elsewhere it is written under that name (".Slumbrix.XXXXXX" for
-    // "Slumbrix"). A symbolic link to a regular file is followed: its target
+    // allows; elsewhere it is written under that name (TemporaryFiles.h says
+    // what it is made of). A symbolic link to a regular file is followed: its target
     // is replaced and the link stays. A read-only file is left alone.
     // Skipped when the file is, by device, inode, size and modification time,
     // still the one this service last wrote with the same bytes and codes.
     bool replaceFile(const std::string& path, const std::string& bytes, const FileCodes& codes) override;
-    // The regular files of replaceFile's temporary name pattern beside `path`
-    // (in its own folder, not beside the target of a link).
+    // Removes replaceFile's temporary files beside `path` and, where `path`
+    // is a symbolic link, beside the file it leads to: only regular files of
+    // this user under a temporary name whose writing process has ended
+    // (kill(pid, 0) answers ESRCH), so another process's rewrite in flight
+    // keeps its file.
     void removeLeftovers(const std::string& path) override;
     FileCodes codes(const std::string& path) const override;
     bool remove(const std::string& path) override;
