@@ -5,6 +5,7 @@
 
 #include <QMetaObject>
 
+struct Buses;
 class ClockService;
 class IdleTimeService;
 class PointerScreenService;
@@ -21,12 +22,13 @@ class X11UserInput;
 // notifier and version query.
 // Make it after the QApplication (D-Bus and Xlib's error handlers need it
 // first) and keep it for the life of the program; it opens its own X
-// connection on $DISPLAY and uses the system and session buses. Whatever is
-// missing (no display, no bus, no logind) is said once on standard error and
-// the services answer without it.
+// connection on $DISPLAY and uses the system and session buses of `buses`
+// (keep them longer). Whatever is missing (no display, no bus, no logind) is
+// said once on standard error and the services answer without it; what comes
+// late (a bus that answers late) comes in when it does.
 class LinuxServices {
 public:
-    LinuxServices();
+    explicit LinuxServices(Buses& buses);
     ~LinuxServices();
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;

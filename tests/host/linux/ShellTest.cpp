@@ -43,7 +43,7 @@ bool gone(pid_t pid)
 class ShellTest : public LogindTest {
 protected:
     Scratch scratch;
-    LinuxShell shell{recordingFallbacks(scratch)};
+    LinuxShell shell{testBuses(), recordingFallbacks(scratch)};
 };
 
 // --- sleep ---
