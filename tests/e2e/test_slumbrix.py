@@ -495,6 +495,76 @@ class LifecycleTest(SlumbrixTestCase):
                                                       "Slumbrix needs an X11 desktop"])
 
 
+class SilentBusTest(SlumbrixTestCase):
+    """Both buses accept the connection and never answer, as hung daemons do."""
+
+    def start_silent(self):
+        self.desktop = harness.Desktop(BINARY, self.logdir, silent_buses=True)
+        os.makedirs(os.path.dirname(self.desktop.settings_path), mode=0o700)
+        return self.desktop
+
+    def assert_quits_on_sigterm_saving_once(self):
+        d = self.desktop
+        time.sleep(0.5)  # a save on the main window losing the focus is done
+        # A file touched since slumbrix last wrote it is written again, so the
+        # quit's save shows.
+        os.utime(d.settings_path, (0, 0))
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(1)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix did not end within 1 s of SIGTERM")
+        self.assertEqual(code, 0)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+
+    def test_the_windows_corners_and_keep_awake_work_without_waiting_for_the_buses(self):
+        d = self.start_silent()
+        launched = d.launch_slumbrix()
+        mapped = d.wait_for_main_window()
+        self.assertLess(mapped - launched, 1.0, "the main window mapped more than 1 s after the start")
+        d.activate(d.main_window)
+
+        # The sleep corner starts its delay, which then asks logind to
+        # suspend: that fails at once, as the system bus has not answered.
+        moved = d.move_pointer(*SLEEP_CORNER)
+        wait_until(lambda: "logind did not suspend" in d.slumbrix_said(), 4, "the corner's sleep")
+        self.assertIn("the system bus has not answered", d.slumbrix_said())
+        self.assertLessEqual(time.time() - moved, 3.0, "the corner's sleep came late")
+        d.move_pointer(*AWAY)
+
+        self.choose_sleep_command("Disable Sleep")
+        self.assert_idle_stays_low(6, "while sleep was disabled")
+
+        notices = [f"the {bus} bus has not answered after" for bus in ("system", "session")]
+        for notice in notices:
+            wait_until(lambda: notice in d.slumbrix_said(), 5, repr(notice))
+        time.sleep(1)
+        said = d.slumbrix_said()
+        for notice in notices:
+            self.assertEqual(said.count(notice), 1, said)
+        d.assert_running()
+        self.assert_quits_on_sigterm_saving_once()
+
+    def test_sigterm_before_the_window_maps_quits_and_saves_once(self):
+        d = self.start_silent()
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        d.launch_slumbrix()
+        # The program asks for the session bus early in its start, long
+        # before its window or its application object exists.
+        wait_until(d.silent_session.connections, 10, "a connection to the session bus")
+        self.assertIsNone(d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), "the window mapped already")
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(2)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix did not end within 2 s of a SIGTERM at its start")
+        self.assertEqual(code, 0, d.slumbrix_said())
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+
+
 class ScreenshotTest(SlumbrixTestCase):
 
     def test_screenshots_of_the_windows_and_menus(self):

@@ -45,7 +45,14 @@ void QuitSignals::listen() {
         char bytes[64];
         while (::read(wakeSockets[0], bytes, sizeof bytes) > 0) {
         }
-        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
+        if (!Application::hasCurrent()) return;
+        const auto quit = [] { userEvent([] { Application::current().Quit(); }); };
+        // A quit before the program's first event waits behind it, so that
+        // what start-up opens is closed and saved as at any other quit.
+        if (Application::current().started())
+            quit();
+        else
+            Application::current().loop().schedule(0, quit);
     });
 }
 

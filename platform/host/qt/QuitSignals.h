@@ -8,7 +8,8 @@
 // handler only writes a byte to a socket; Qt's loop reads it and quits as one
 // framework event. Make it first thing in main: a signal that comes before
 // the loop runs waits in the socket until listen() has been called and the
-// loop runs (the application object exists by then). One at a time; the
+// loop runs (the application object exists by then), and a quit before the
+// program's first event comes after that event. One at a time; the
 // previous handlers come back when it goes.
 class QuitSignals {
 public:
