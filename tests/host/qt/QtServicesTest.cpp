@@ -14,6 +14,7 @@
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/linux/Bus.h"
 #include "platform/host/qt/SingleInstance.h"
+#include "tests/host/fixtures/LateBus.h"
 #include "platform/host/qt/XcbEnvironment.h"
 #include "tests/host/fixtures/MockBus.h"
 #include "tests/host/qt/QtHostTest.h"
@@ -163,6 +164,47 @@ TEST_F(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasEnded) {
     EXPECT_FALSE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value());
     SingleInstance next(session("next"));
     EXPECT_TRUE(next.claim());
+}
+
+// A session bus that answers only after start-up's wait: the start runs on,
+// and claims the name once the bus answers.
+TEST_F(SingleInstanceTest, ABusThatAnswersLateIsClaimedThen) {
+    LateBus late(bus_.address());
+    SingleInstance instance(sessionAt(QString::fromStdString(late.address()), "late"));
+    int handedOver = 0;
+    instance.setHandOverHandler([&] { ++handedOver; });
+    EXPECT_TRUE(instance.claim()) << "a start that waited for the bus";
+    EXPECT_FALSE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value());
+
+    late.answer();
+
+    EXPECT_TRUE(waitUntil([&] {
+        return connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value();
+    }, 5000)) << "the name was not claimed once the bus answered";
+    EXPECT_EQ(handedOver, 0);
+}
+
+// Where another one took the name meanwhile, this one asks it to show
+// itself, says so once and hands over to it.
+TEST_F(SingleInstanceTest, ABusThatAnswersLateWhileAnotherRunsHandsOverToIt) {
+    SingleInstance first(session("first"));
+    int shows = 0;
+    first.setShowHandler([&] { ++shows; });
+    ASSERT_TRUE(first.claim());
+    LateBus late(bus_.address());
+    SingleInstance later(sessionAt(QString::fromStdString(late.address()), "later"));
+    int handedOver = 0;
+    later.setHandOverHandler([&] { ++handedOver; });
+    testing::internal::CaptureStderr();
+    const bool runs = later.claim();
+
+    late.answer();
+
+    const bool done = waitUntil([&] { return handedOver == 1 && shows == 1; }, 5000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runs) << "a start that waited for the bus";
+    EXPECT_TRUE(done) << shows << " shows, " << handedOver << " hand-overs";
+    EXPECT_THAT(said, ::testing::HasSubstr("hands over"));
 }
 
 TEST_F(SingleInstanceTest, WithoutABusEveryStartRunsAndSaysSo) {
