@@ -8,9 +8,10 @@
 #include "platform/host/linux/Notice.h"
 
 namespace {
-// How long a second start waits for the first one's answer. It has no window
-// yet; it only waits to end until the first one has been told.
-constexpr std::chrono::milliseconds kHandOver{3000};
+// How long a second start waits for the first one's answer before it ends:
+// the first one answers from its event loop in milliseconds, also during a
+// lock wait; a second start has no window of its own to hold up.
+constexpr std::chrono::milliseconds kHandOver{1000};
 // RequestName's flag and answers.
 constexpr uint kDoNotQueue = 4;
 constexpr uint kPrimaryOwner = 1;
