@@ -159,6 +159,26 @@ class SlumbrixTestCase(unittest.TestCase):
         self.assertGreaterEqual(released, 0.4, "released before the watchdog could run out")
         self.assertLessEqual(released, 2.8, "released long after the watchdog's second")
 
+    def assert_quit_saves_once(self, quit, within, failure):
+        """Runs `quit`; slumbrix must end with status 0 within `within` s
+        (else `failure`), its settings rewritten exactly once on the way."""
+        d = self.desktop
+        time.sleep(0.5)  # a save on the main window losing the focus is done
+        # A rewrite of unchanged settings over the file slumbrix last wrote
+        # writes nothing; a file touched since is written again, so the quit's
+        # save shows.
+        if os.path.exists(d.settings_path):
+            os.utime(d.settings_path, (0, 0))
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        quit()
+        try:
+            code = d.slumbrix.wait(within)
+        except subprocess.TimeoutExpired:
+            self.fail(failure)
+        self.assertEqual(code, 0)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
         return [w for w, _, g in self.desktop.windows() if w != self.desktop.main_window and g[2] >= 64]
@@ -468,20 +488,8 @@ class LifecycleTest(SlumbrixTestCase):
         d.activate(d.main_window)
         d.key(*HELP_ITEM)
         wait_until(self.dialogs, 5, "the Help message box")
-        time.sleep(0.5)  # the main window's save on losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(3)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix kept running while its message box was up")
-        self.assertEqual(code, 0)
-        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+        self.assert_quit_saves_once(lambda: d.slumbrix.send_signal(signal.SIGTERM), 3,
+                                    "slumbrix kept running while its message box was up")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 
@@ -502,22 +510,6 @@ class SilentBusTest(SlumbrixTestCase):
         self.desktop = harness.Desktop(BINARY, self.logdir, silent_buses=True)
         os.makedirs(os.path.dirname(self.desktop.settings_path), mode=0o700)
         return self.desktop
-
-    def assert_quits_on_sigterm_saving_once(self):
-        d = self.desktop
-        time.sleep(0.5)  # a save on the main window losing the focus is done
-        # A file touched since slumbrix last wrote it is written again, so the
-        # quit's save shows.
-        os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(1)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix did not end within 1 s of SIGTERM")
-        self.assertEqual(code, 0)
-        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
 
     def test_the_windows_corners_and_keep_awake_work_without_waiting_for_the_buses(self):
         d = self.start_silent()
@@ -545,7 +537,8 @@ class SilentBusTest(SlumbrixTestCase):
         for notice in notices:
             self.assertEqual(said.count(notice), 1, said)
         d.assert_running()
-        self.assert_quits_on_sigterm_saving_once()
+        self.assert_quit_saves_once(lambda: d.slumbrix.send_signal(signal.SIGTERM), 1,
+                                    "slumbrix did not end within 1 s of SIGTERM")
 
     def test_sigterm_before_the_window_maps_quits_and_saves_once(self):
         d = self.start_silent()
@@ -646,21 +639,8 @@ class DockMenuTest(SlumbrixTestCase):
     def test_quit_in_the_tray_menu_quits_and_saves_once(self):
         d = self.start()
         menu, _, rows = self.open_tray_menu("tray-menu-with-quit")
-        time.sleep(0.5)  # a save on the main window losing the focus is done
-        # A rewrite of unchanged settings over the file slumbrix last wrote
-        # writes nothing; a file touched since is written again, so the quit's
-        # save shows.
-        if os.path.exists(d.settings_path):
-            os.utime(d.settings_path, (0, 0))
-        writes = FileReplacements(d.settings_path)
-        self.addCleanup(writes.close)
-        d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")])
-        try:
-            code = d.slumbrix.wait(10)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix did not quit from its tray menu")
-        self.assertEqual(code, 0)
-        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+        self.assert_quit_saves_once(lambda: d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")]), 10,
+                                    "slumbrix did not quit from its tray menu")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 

@@ -54,10 +54,10 @@ Bus::Bus(Kind kind)
     : Bus(
           kind, usualAddress(kind),
           [kind] { return kind == Kind::System ? QDBusConnection::systemBus() : QDBusConnection::sessionBus(); },
-          [kind, address = QString::fromStdString(usualAddress(kind))] {
+          [kind] {
               return kind == Kind::System
                          ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, QStringLiteral("slumbrix_system"))
-                         : QDBusConnection::connectToBus(address, QStringLiteral("slumbrix_session"));
+                         : QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("slumbrix_session"));
           },
           // Qt's own names for its default connections (QDBusConnection::systemBus(), sessionBus()).
           kind == Kind::System ? QStringLiteral("qt_default_system_bus") : QStringLiteral("qt_default_session_bus"))
