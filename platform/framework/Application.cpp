@@ -87,6 +87,7 @@ bool Application::hasCurrent() { return currentApplication != nullptr; }
 void Application::run() {
     loop_->schedule(0, [this] {
         EventScope scope;
+        started_ = true;
         Event_NewDocument();
     });
     loop_->run();
@@ -94,6 +95,7 @@ void Application::run() {
 
 void Application::start() {
     EventScope scope;
+    started_ = true;
     Event_NewDocument();
 }
 

@@ -45,6 +45,8 @@ public:
     void run();
     // Raises NewDocument as one event, without running the loop (tests drive the loop).
     void start();
+    // Whether NewDocument has been raised: what start-up opens is open.
+    bool started() const { return started_; }
     // Each open window, front first, gets CancelClose(true), then Close, and is
     // destroyed (when the current event ends); then the loop ends. A window
     // that answers CancelClose(true) with true stops the quit.
@@ -164,4 +166,5 @@ private:
     bool quitting_ = false;
     int commandsRunning_ = 0;
     std::vector<std::function<void()>> afterCommand_;  // waiting for the command's end
+    bool started_ = false;
 };

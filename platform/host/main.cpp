@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStyle>
 #include <optional>
 
 #include "app/App.h"
 #include "app/Startup.h"
 #include "monitor/WindowPreferences.h"
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/LinuxFiles.h"
 #include "platform/host/linux/LinuxServices.h"
 #include "platform/host/linux/XConnection.h"
@@ -68,6 +70,8 @@ QIcon programIcon(const QtPictures& pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First: SIGTERM or SIGINT from here on ends the program as its Quit does.
+    QuitSignals quitSignals;
     // The services read the pointer and the windows from X; the views must
     // live on the same display, also under a Wayland session's X server.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
@@ -81,10 +85,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.slumbrix.Slumbrix"));
 
-    SingleInstance instance;
+    // Both buses connect from here on, without holding up the windows.
+    Buses buses;
+    SingleInstance instance(buses.session);
     if (!instance.claim()) return 0;  // the running one shows its window
 
-    LinuxServices system;
+    LinuxServices system(buses);
     LinuxFiles files;
     QtEventLoop loop;
     QtDesktop desktop(loop);
@@ -99,7 +105,11 @@ int main(int argc, char** argv) {
     QtViewFactory views;
     tray.setActivationHandler(showMainWindow);
     instance.setShowHandler(showMainWindow);
-    QuitSignals quitSignals;
-    tray.show();
+    instance.setHandOverHandler([] {
+        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
+    });
+    // Qt's tray icon waits on the session bus: it comes when the bus answers.
+    buses.session.whenAnswered(&tray.menu(), [&tray](const QDBusConnection&) { tray.show(); });
+    quitSignals.listen();
     return Main(platform, loop, &views);
 }

@@ -2,7 +2,8 @@
 
 A `Desktop` starts, in a temporary folder: Xvfb on a free display (-noreset)
 with openbox (and trayer where a tray is asked for), a private system bus with
-python3-dbusmock's logind template on it, a private session bus, and then the
+python3-dbusmock's logind template on it, a private session bus (or, where
+asked, two `SilentBus` stand-ins for hung bus daemons), and then the
 slumbrix binary with HOME, XDG_DATA_HOME and XDG_CONFIG_HOME inside the folder.
 Windows of other applications come from the test-window helper (`start_client`).
 Menus are read from screenshots (`Picture`): their rows of text, and the pixel
@@ -18,8 +19,10 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 import dbus
@@ -137,14 +140,55 @@ class LogindMock:
         return times[0] if times else None
 
 
-class Desktop:
-    """A private display, buses, logind mock and (once started) slumbrix."""
+class SilentBus:
+    """A stand-in for a hung bus daemon: a socket that accepts every
+    connection and never answers on any."""
 
-    def __init__(self, binary, logdir, tray=False):
+    def __init__(self, path):
+        self.address = "unix:path=" + path
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(path)
+        self._listener.listen(64)
+        self._connections = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return  # closed
+            with self._lock:
+                self._connections.append(connection)
+
+    def connections(self):
+        """How many connections it has accepted so far."""
+        with self._lock:
+            return len(self._connections)
+
+    def close(self):
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)  # wakes the accepting thread
+        except OSError:
+            pass
+        self._listener.close()
+        with self._lock:
+            for connection in self._connections:
+                connection.close()
+
+
+class Desktop:
+    """A private display, buses, logind mock and (once started) slumbrix.
+    With `silent_buses`, both buses are SilentBus stand-ins (`silent_system`,
+    `silent_session`) and there is no logind."""
+
+    def __init__(self, binary, logdir, tray=False, silent_buses=False):
         self.binary = binary
         self.logdir = logdir
         self.tray = tray
         self.processes = []  # (name, Popen), in order of starting
+        self.silent = []  # the SilentBus stand-ins
         self.slumbrix = None
         self.root = tempfile.mkdtemp(prefix="slumbrix-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -169,7 +213,10 @@ class Desktop:
         }
         try:
             self._start_display()
-            self._start_buses()
+            if silent_buses:
+                self._start_silent_buses()
+            else:
+                self._start_buses()
         except BaseException:
             self.close()
             raise
@@ -209,6 +256,8 @@ class Desktop:
     def close(self):
         for _, process in reversed(list(self.processes)):
             self.stop(process, timeout=3)
+        for bus in self.silent:
+            bus.close()
         shutil.rmtree(self.root, ignore_errors=True)
 
     def __enter__(self):
@@ -286,6 +335,13 @@ class Desktop:
         system.close()
         self.logind = LogindMock(self.env["DBUS_SYSTEM_BUS_ADDRESS"], logfile)
 
+    def _start_silent_buses(self):
+        self.silent_system = SilentBus(os.path.join(self.root, "silent_system_bus_socket"))
+        self.silent_session = SilentBus(os.path.join(self.root, "silent_session_bus_socket"))
+        self.silent = [self.silent_system, self.silent_session]
+        self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.silent_system.address
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.silent_session.address
+
     # -- the program ---------------------------------------------------------
 
     @property
@@ -305,13 +361,28 @@ class Desktop:
         except FileNotFoundError:
             return None
 
-    def start_slumbrix(self):
-        """Starts the program and waits for its main window and first passes."""
+    def launch_slumbrix(self):
+        """Starts the program with the pointer at rest; returns when it started."""
         assert self.slumbrix is None or self.slumbrix.poll() is not None, "slumbrix runs already"
         self.move_pointer(*REST_POINT)
         self.slumbrix = self.start("slumbrix", [self.binary])
-        self.main_window = wait_until(lambda: self.find_window("^" + MAIN_WINDOW_TITLE + "$"), 20,
-                                      "the main window " + repr(MAIN_WINDOW_TITLE))
+        return time.monotonic()
+
+    def wait_for_main_window(self, timeout=20):
+        """Waits for the main window to map; returns the time it was seen."""
+        self.main_window = wait_until(lambda: self.find_window("^" + MAIN_WINDOW_TITLE + "$"), timeout,
+                                      "the main window " + repr(MAIN_WINDOW_TITLE), interval=0.02)
+        return time.monotonic()
+
+    def slumbrix_said(self):
+        """What slumbrix wrote on standard error (and output) so far."""
+        with open(os.path.join(self.logdir, "slumbrix.log"), errors="replace") as f:
+            return f.read()
+
+    def start_slumbrix(self):
+        """Starts the program and waits for its main window and first passes."""
+        self.launch_slumbrix()
+        self.wait_for_main_window()
         self.activate(self.main_window)
         time.sleep(1.2)  # two monitoring passes
         self.assert_running()

@@ -170,15 +170,27 @@ class SlumbrixTestCase(unittest.TestCase):
         self.addCleanup(writes.close)
         return writes
 
+    def assert_quits(self, within, failure):
+        """Slumbrix ends with status 0 within `within` seconds (else `failure`)."""
+        try:
+            code = self.desktop.slumbrix.wait(within)
+        except subprocess.TimeoutExpired:
+            self.fail(failure)
+        self.assertEqual(code, 0)
+
     def assert_sigterm_quits(self, within, why):
         """SIGTERM ends slumbrix with status 0 within `within` seconds."""
-        d = self.desktop
-        d.slumbrix.send_signal(signal.SIGTERM)
-        try:
-            code = d.slumbrix.wait(within)
-        except subprocess.TimeoutExpired:
-            self.fail(f"slumbrix kept running {why}")
-        self.assertEqual(code, 0)
+        self.desktop.slumbrix.send_signal(signal.SIGTERM)
+        self.assert_quits(within, f"slumbrix kept running {why}")
+
+    def assert_quit_saves_once(self, quit, within, failure):
+        """Runs `quit`; slumbrix must end with status 0 within `within` s
+        (else `failure`), its settings rewritten exactly once on the way."""
+        time.sleep(0.5)  # a save on the main window losing the focus is done
+        writes = self.watch_saves()
+        quit()
+        self.assert_quits(within, failure)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
 
     def dialogs(self):
         """Open windows of slumbrix other than the main window and the tray icon."""
@@ -564,10 +576,8 @@ class LifecycleTest(SlumbrixTestCase):
         d.activate(d.main_window)
         d.key(*HELP_ITEM)
         wait_until(self.dialogs, 5, "the Help message box")
-        time.sleep(0.5)  # the main window's save on losing the focus is done
-        writes = self.watch_saves()
-        self.assert_sigterm_quits(3, "while its message box was up")
-        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+        self.assert_quit_saves_once(lambda: d.slumbrix.send_signal(signal.SIGTERM), 3,
+                                    "slumbrix kept running while its message box was up")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 
@@ -579,6 +589,61 @@ class LifecycleTest(SlumbrixTestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertEqual(result.stderr.splitlines(), ["slumbrix: no X display (DISPLAY is not set): "
                                                       "Slumbrix needs an X11 desktop"])
+
+
+class SilentBusTest(SlumbrixTestCase):
+    """Both buses accept the connection and never answer, as hung daemons do."""
+
+    def start_silent(self):
+        self.desktop = harness.Desktop(BINARY, self.logdir, silent_buses=True)
+        os.makedirs(os.path.dirname(self.desktop.settings_path), mode=0o700)
+        return self.desktop
+
+    def test_the_windows_corners_and_keep_awake_work_without_waiting_for_the_buses(self):
+        d = self.start_silent()
+        launched = d.launch_slumbrix()
+        mapped = d.wait_for_main_window()
+        self.assertLess(mapped - launched, 1.0, "the main window mapped more than 1 s after the start")
+        d.activate(d.main_window)
+
+        # The sleep corner starts its delay, which then asks logind to
+        # suspend: that fails at once, as the system bus has not answered.
+        moved = d.move_pointer(*SLEEP_CORNER)
+        wait_until(lambda: "logind did not suspend" in d.slumbrix_said(), 4, "the corner's sleep")
+        self.assertIn("the system bus has not answered", d.slumbrix_said())
+        self.assertLessEqual(time.time() - moved, 3.0, "the corner's sleep came late")
+        d.move_pointer(*AWAY)
+
+        self.choose_sleep_command("Disable Sleep")
+        self.assert_idle_stays_low(6, "while sleep was disabled")
+
+        notices = [f"the {bus} bus has not answered after" for bus in ("system", "session")]
+        for notice in notices:
+            wait_until(lambda: notice in d.slumbrix_said(), 5, repr(notice))
+        time.sleep(1)
+        said = d.slumbrix_said()
+        for notice in notices:
+            self.assertEqual(said.count(notice), 1, said)
+        d.assert_running()
+        self.assert_quit_saves_once(lambda: d.slumbrix.send_signal(signal.SIGTERM), 1,
+                                    "slumbrix did not end within 1 s of SIGTERM")
+
+    def test_sigterm_before_the_window_maps_quits_and_saves_once(self):
+        d = self.start_silent()
+        writes = FileReplacements(d.settings_path)
+        self.addCleanup(writes.close)
+        d.launch_slumbrix()
+        # The program asks for the session bus early in its start, long
+        # before its window or its application object exists.
+        wait_until(d.silent_session.connections, 10, "a connection to the session bus")
+        self.assertIsNone(d.find_window("^" + harness.MAIN_WINDOW_TITLE + "$"), "the window mapped already")
+        d.slumbrix.send_signal(signal.SIGTERM)
+        try:
+            code = d.slumbrix.wait(2)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix did not end within 2 s of a SIGTERM at its start")
+        self.assertEqual(code, 0, d.slumbrix_said())
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
 
 
 class ScreenshotTest(SlumbrixTestCase):
@@ -662,15 +727,8 @@ class DockMenuTest(SlumbrixTestCase):
     def test_quit_in_the_tray_menu_quits_and_saves_once(self):
         d = self.start()
         menu, _, rows = self.open_tray_menu("tray-menu-with-quit")
-        time.sleep(0.5)  # a save on the main window losing the focus is done
-        writes = self.watch_saves()
-        d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")])
-        try:
-            code = d.slumbrix.wait(10)
-        except subprocess.TimeoutExpired:
-            self.fail("slumbrix did not quit from its tray menu")
-        self.assertEqual(code, 0)
-        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+        self.assert_quit_saves_once(lambda: d.choose_menu_row(menu, rows[DOCK_ITEMS.index("Quit")]), 10,
+                                    "slumbrix did not quit from its tray menu")
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 

@@ -7,6 +7,7 @@
 #include <QDBusUnixFileDescriptor>
 #include <optional>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/Logind.h"
 #include "platform/host/linux/Notice.h"
 
@@ -27,7 +28,7 @@ QDBusMessage gnomeCall(const QString& method)
 // needs no owner, so a run may end before its replies come. A call that has
 // failed at once (no bus) is done at once: no watcher would report it.
 template <typename Done>
-void whenAnswered(const QDBusPendingCall& call, Done done)
+void onReply(const QDBusPendingCall& call, Done done)
 {
     if (call.isFinished()) {
         done(call);
@@ -46,6 +47,7 @@ struct IdleInhibitor::Hold {
     int pending = 0;
     std::optional<QDBusUnixFileDescriptor> logindLock;
     std::optional<uint> gnomeCookie;
+    std::optional<QDBusConnection> session;  // where the cookie was given
 
     void releaseGnome()
     {
@@ -53,38 +55,52 @@ struct IdleInhibitor::Hold {
             return;
         QDBusMessage uninhibit = gnomeCall(QStringLiteral("Uninhibit"));
         uninhibit << *gnomeCookie;
-        QDBusConnection::sessionBus().send(uninhibit);
+        session->send(uninhibit);
         gnomeCookie.reset();
     }
 };
 
-IdleInhibitor::IdleInhibitor(std::shared_ptr<OnceNotice> notice) : hold_(std::make_shared<Hold>())
+IdleInhibitor::IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice) : hold_(std::make_shared<Hold>())
 {
-    QDBusMessage inhibit =
-        QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager, QStringLiteral("Inhibit"));
-    inhibit << QStringLiteral("idle") << QStringLiteral("Slumbrix") << kWhy << QStringLiteral("block");
     ++hold_->pending;
-    whenAnswered(QDBusConnection::systemBus().asyncCall(inhibit), [hold = hold_, notice](const QDBusPendingCall& c) {
-        --hold->pending;
-        QDBusPendingReply<QDBusUnixFileDescriptor> reply = c;
-        if (!reply.isValid())
-            notice->say("cannot keep the computer awake through logind (" + reply.error().message().toStdString() + ")");
-        else if (!hold->closed)
-            hold->logindLock = reply.value();
-        // else: closed meanwhile; dropping the descriptor ends the lock
+    buses.system.whenAnswered(nullptr, [hold = hold_, notice](QDBusConnection system) {
+        if (hold->closed) {  // closed before the bus answered: nothing to ask
+            --hold->pending;
+            return;
+        }
+        QDBusMessage inhibit = QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager,
+                                                              QStringLiteral("Inhibit"));
+        inhibit << QStringLiteral("idle") << QStringLiteral("Slumbrix") << kWhy << QStringLiteral("block");
+        onReply(system.asyncCall(inhibit), [hold, notice](const QDBusPendingCall& c) {
+            --hold->pending;
+            QDBusPendingReply<QDBusUnixFileDescriptor> reply = c;
+            if (!reply.isValid())
+                notice->say("cannot keep the computer awake through logind (" + reply.error().message().toStdString() +
+                            ")");
+            else if (!hold->closed)
+                hold->logindLock = reply.value();
+            // else: closed meanwhile; dropping the descriptor ends the lock
+        });
     });
 
-    QDBusMessage gnome = gnomeCall(QStringLiteral("Inhibit"));
-    gnome << QStringLiteral("Slumbrix") << uint(0) << kWhy << kGnomeInhibitSuspend;
     ++hold_->pending;
-    whenAnswered(QDBusConnection::sessionBus().asyncCall(gnome), [hold = hold_](const QDBusPendingCall& c) {
-        --hold->pending;
-        QDBusPendingReply<uint> reply = c;
-        if (!reply.isValid())
+    buses.session.whenAnswered(nullptr, [hold = hold_](QDBusConnection session) {
+        if (hold->closed) {
+            --hold->pending;
             return;
-        hold->gnomeCookie = reply.value();
-        if (hold->closed)
-            hold->releaseGnome();
+        }
+        QDBusMessage gnome = gnomeCall(QStringLiteral("Inhibit"));
+        gnome << QStringLiteral("Slumbrix") << uint(0) << kWhy << kGnomeInhibitSuspend;
+        onReply(session.asyncCall(gnome), [hold, session](const QDBusPendingCall& c) {
+            --hold->pending;
+            QDBusPendingReply<uint> reply = c;
+            if (!reply.isValid())
+                return;
+            hold->gnomeCookie = reply.value();
+            hold->session = session;
+            if (hold->closed)
+                hold->releaseGnome();
+        });
     });
 }
 

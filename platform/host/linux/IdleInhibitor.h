@@ -4,6 +4,7 @@
 
 #include "platform/services/Shell.h"
 
+struct Buses;
 class OnceNotice;
 
 // Keeps the machine from sleeping while idle, the way the background
@@ -15,12 +16,12 @@ class OnceNotice;
 //   GNOME's own idle suspend does not look at logind's idle locks; it hands
 //   back a cookie for Uninhibit (and forgets it when our bus connection closes).
 //   Outside GNOME the call fails and is forgotten.
-// Both calls go out without waiting; the run counts as running from its start
-// until Close, or until both have failed (which `notice` reports once for
-// logind). IsRunning asks nobody.
+// Both calls go out without waiting, each once its bus has answered; the run
+// counts as running from its start until Close, or until both have failed
+// (which `notice` reports once for logind). IsRunning asks nobody.
 class IdleInhibitor : public BackgroundRun {
 public:
-    explicit IdleInhibitor(std::shared_ptr<OnceNotice> notice);
+    IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice);
     ~IdleInhibitor() override;
 
     bool IsRunning() const override;

@@ -6,6 +6,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/GnomeSleepSetting.h"
 #include "platform/host/linux/KdeSleepSetting.h"
 #include "platform/host/linux/Logind.h"
@@ -15,7 +16,6 @@
 
 namespace {
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-constexpr int kStartupReadMs = 2000;
 constexpr qulonglong kUSecInfinity = ~qulonglong{0};
 
 bool isSleep(const QString& action)
@@ -39,33 +39,42 @@ std::unique_ptr<DesktopSleepSetting> make(std::function<void()> changed)
 }
 }  // namespace
 
-LinuxPowerManager::LinuxPowerManager(XConnection& x) : x_(x)
+LinuxPowerManager::LinuxPowerManager(Buses& buses, XConnection& x)
+    : x_(x), system_(buses.system), session_(buses.session)
 {
-    power_ = std::make_unique<PowerSource>([this] { update(); });
+    power_ = std::make_unique<PowerSource>(buses.system, [this] { update(); });
     desktops_.push_back({QStringLiteral("org.gnome.SettingsDaemon.Power"), make<GnomeSleepSetting>, {}});
     desktops_.push_back({QStringLiteral("org.kde.Solid.PowerManagement"), make<KdeSleepSetting>, {}});
     desktops_.push_back({QStringLiteral("org.xfce.PowerManager"), make<XfceSleepSetting>, {}});
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (session.isConnected()) {
-        desktopWatcher_ = new QDBusServiceWatcher(this);
-        desktopWatcher_->setConnection(session);
-        desktopWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-        connect(desktopWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
-                [this](const QString& service) { follow(service, true); });
-        connect(desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
-                [this](const QString& service) { follow(service, false); });
-        for (const Desktop& desktop : desktops_) {
-            desktopWatcher_->addWatchedService(desktop.service);
-            if (session.interface()->isServiceRegistered(desktop.service).value())
-                follow(desktop.service, true);
-        }
-    }
+    session_.whenAnswered(this, [this](const QDBusConnection& session) { watchDesktops(session); });
+    system_.whenAnswered(this, [this](QDBusConnection system) { followLogind(system); });
+    update();
+}
 
+void LinuxPowerManager::watchDesktops(const QDBusConnection& session)
+{
+    if (!session.isConnected())
+        return;
+    desktopWatcher_ = new QDBusServiceWatcher(this);
+    desktopWatcher_->setConnection(session);
+    desktopWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    connect(desktopWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
+            [this](const QString& service) { follow(service, true); });
+    connect(desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+            [this](const QString& service) { follow(service, false); });
+    for (const Desktop& desktop : desktops_) {
+        desktopWatcher_->addWatchedService(desktop.service);
+        if (session_.hasOwner(desktop.service))
+            follow(desktop.service, true);
+    }
+}
+
+void LinuxPowerManager::followLogind(QDBusConnection system)
+{
     // Listen first, then read, so no change falls between the two.
-    QDBusConnection system = QDBusConnection::systemBus();
     system.connect(logind::kService, logind::kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
                    SLOT(logindPropertiesChanged(QString, QVariantMap, QStringList)));
-    QDBusMessage reply = system.call(logindGetAll(), QDBus::Block, kStartupReadMs);
+    QDBusMessage reply = system_.call(logindGetAll());
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         takeLogind(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
     else
@@ -79,14 +88,14 @@ LinuxPowerManager::~LinuxPowerManager() = default;
 void LinuxPowerManager::UpdateSystemActivity(int)
 {
     x_.resetScreenSaver();
-    QDBusConnection session = QDBusConnection::sessionBus();
-    if (!session.isConnected())
+    const auto session = session_.connection();
+    if (!session || !session->isConnected())
         return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
         QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("SimulateUserActivity"));
     call.setAutoStartService(false);
-    session.send(call);  // the answer, or the error of a desktop without one, is not awaited
+    session->send(call);  // the answer, or the error of a desktop without one, is not awaited
 }
 
 void LinuxPowerManager::logindPropertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -103,7 +112,10 @@ void LinuxPowerManager::logindPropertiesChanged(const QString& interface, const 
 
 void LinuxPowerManager::readLogindLater()
 {
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(logindGetAll()), this);
+    const auto system = system_.connection();
+    if (!system)
+        return;
+    auto* watcher = new QDBusPendingCallWatcher(system->asyncCall(logindGetAll()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<QVariantMap> reply = *w;
         if (reply.isValid()) {

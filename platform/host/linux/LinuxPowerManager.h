@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,8 @@
 #include "platform/host/linux/Notice.h"
 #include "platform/services/PowerManager.h"
 
+struct Buses;
+class Bus;
 class DesktopSleepSetting;
 class PowerSource;
 class QDBusServiceWatcher;
@@ -27,7 +30,8 @@ class XConnection;
 // desktop power manager runs, logind's IdleAction counts when it is a sleep
 // (suspend, hibernate, hybrid-sleep, suspend-then-hibernate) after
 // IdleActionUSec, since logind acts on its own whatever the desktop says;
-// else 0. Each is read once (a desktop's when its power manager appears) and
+// else 0. Each is read once its bus has answered (a desktop's when its power
+// manager appears), waited for at most Bus::kCallBound, and
 // then kept current from change signals (GSettings' changed, file watches,
 // UPower's and logind's PropertiesChanged, names coming and going), so a
 // monitoring pass never waits on D-Bus or a file.
@@ -38,7 +42,7 @@ class XConnection;
 class LinuxPowerManager : public QObject, public PowerManagerService {
     Q_OBJECT
 public:
-    explicit LinuxPowerManager(XConnection& x);
+    LinuxPowerManager(Buses& buses, XConnection& x);
     ~LinuxPowerManager() override;
 
     int MinutesToSleep() const override { return minutes_; }
@@ -59,8 +63,12 @@ private:
         std::unique_ptr<DesktopSleepSetting> setting;
     };
     void follow(const QString& service, bool runs);
+    void watchDesktops(const QDBusConnection& session);
+    void followLogind(QDBusConnection system);
 
     XConnection& x_;
+    Bus& system_;
+    Bus& session_;
     std::unique_ptr<PowerSource> power_;
     std::vector<Desktop> desktops_;  // in order of precedence
     QDBusServiceWatcher* desktopWatcher_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/LinuxClock.h"
 #include "platform/host/linux/LinuxPowerManager.h"
 #include "platform/host/linux/LinuxShell.h"
@@ -11,14 +12,14 @@
 #include "platform/host/linux/X11UserInput.h"
 #include "platform/host/linux/XConnection.h"
 
-LinuxServices::LinuxServices()
+LinuxServices::LinuxServices(Buses& buses)
     : x_(std::make_unique<XConnection>()),
       clock_(std::make_unique<LinuxClock>()),
       input_(std::make_unique<X11UserInput>(*x_)),
-      power_(std::make_unique<LinuxPowerManager>(*x_)),
-      shell_(std::make_unique<LinuxShell>()),
+      power_(std::make_unique<LinuxPowerManager>(buses, *x_)),
+      shell_(std::make_unique<LinuxShell>(buses)),
       processes_(std::make_unique<X11Processes>(*x_)),
-      wake_(std::make_unique<LogindWake>()),
+      wake_(std::make_unique<LogindWake>(buses.system)),
       version_(std::make_unique<LinuxVersion>())
 {
     // A pass asks the pointer, the idle time and the frontmost application

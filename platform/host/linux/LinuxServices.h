@@ -7,6 +7,7 @@
 
 #include "platform/host/linux/NestedWait.h"
 
+struct Buses;
 class ClockService;
 class LinuxShell;
 class IdleTimeService;
@@ -24,12 +25,13 @@ class X11UserInput;
 // notifier and version query.
 // Make it after the QApplication (D-Bus and Xlib's error handlers need it
 // first) and keep it for the life of the program; it opens its own X
-// connection on $DISPLAY and uses the system and session buses. Whatever is
-// missing (no display, no bus, no logind) is said once on standard error and
-// the services answer without it.
+// connection on $DISPLAY and uses the system and session buses of `buses`
+// (keep them longer). Whatever is missing (no display, no bus, no logind) is
+// said once on standard error and the services answer without it; what comes
+// late (a bus that answers late) comes in when it does.
 class LinuxServices {
 public:
-    LinuxServices();
+    explicit LinuxServices(Buses& buses);
     ~LinuxServices();
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <cstdlib>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/ChildProcess.h"
 #include "platform/host/linux/IdleInhibitor.h"
 #include "platform/host/linux/Logind.h"
@@ -25,15 +26,6 @@ std::vector<std::string> underShell(const std::string& line)
     return {"/bin/sh", "-c", line};
 }
 
-// One logind call, waited for.
-QDBusMessage callLogind(const QString& path, const QString& interface, const QString& method,
-                        const QVariantList& arguments = {})
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(logind::kService, path, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::systemBus().call(call);
-}
-
 bool failed(const QDBusMessage& reply)
 {
     return reply.type() != QDBusMessage::ReplyMessage;
@@ -48,22 +40,41 @@ QString objectPath(const QDBusMessage& reply)
 {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
+}  // namespace
+
+LinuxShell::LinuxShell(Buses& buses) : LinuxShell(buses, Fallbacks{}) {}
+
+LinuxShell::LinuxShell(Buses& buses, Fallbacks fallbacks)
+    : buses_(buses), fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>())
+{
+}
+
+// One logind call, waited for within the bus's bound.
+QDBusMessage LinuxShell::callLogind(const QString& path, const QString& interface, const QString& method,
+                                    const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(logind::kService, path, interface, method);
+    call.setArguments(arguments);
+    return askLogind(call);
+}
+
+QDBusMessage LinuxShell::askLogind(const QDBusMessage& call)
+{
+    if (logindStalled_)
+        return call.createErrorReply(QDBusError::NoReply, QStringLiteral("logind did not answer"));
+    QDBusMessage reply = buses_.system.call(call);
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    logindStalled_ = error == QDBusError::NoReply || error == QDBusError::Timeout;
+    return reply;
+}
 
 // The object of the session with this id; empty when logind knows none.
-QString sessionObject(const QString& id)
+QString LinuxShell::sessionObject(const QString& id)
 {
     if (id.isEmpty())
         return {};
     const QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("GetSession"), {id});
     return failed(reply) ? QString() : objectPath(reply);
-}
-}  // namespace
-
-LinuxShell::LinuxShell() : LinuxShell(Fallbacks{}) {}
-
-LinuxShell::LinuxShell(Fallbacks fallbacks)
-    : fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>())
-{
 }
 
 void LinuxShell::setNestedWait(NestedWait wait)
@@ -73,6 +84,7 @@ void LinuxShell::setNestedWait(NestedWait wait)
 
 void LinuxShell::runToEnd(const std::string& commandLine)
 {
+    logindStalled_ = false;
     if (commandLine == kSleepNow || commandLine == kFinderSleep)
         suspend();
     else if (commandLine == kLockScreen)
@@ -84,7 +96,7 @@ void LinuxShell::runToEnd(const std::string& commandLine)
 std::unique_ptr<BackgroundRun> LinuxShell::startBackground(const std::string& commandLine)
 {
     if (commandLine == kNoIdle)
-        return std::make_unique<IdleInhibitor>(inhibitNotice_);
+        return std::make_unique<IdleInhibitor>(buses_, inhibitNotice_);
 
     class ChildRun : public BackgroundRun {
     public:
@@ -132,7 +144,8 @@ void LinuxShell::lockSession()
     if (failed(reply)) {
         reply = callLogind(kAutoSession, logind::kSession, QStringLiteral("Lock"));
         // logind's signals name the session itself, never its "auto" alias.
-        session = sessionObject(logind::sessionProperty(kAutoSession, QStringLiteral("Id")).toString());
+        session = sessionObject(
+            logind::propertyValue(askLogind(logind::sessionPropertyGet(kAutoSession, QStringLiteral("Id")))).toString());
         if (session.isEmpty())
             session = kAutoSession;
     }
@@ -145,6 +158,6 @@ void LinuxShell::lockSession()
 
 void LinuxShell::waitUntilLocked(const QString& session)
 {
-    SessionLockWatch watch(session);
+    SessionLockWatch watch(buses_.system, session);
     watch.waitUntilLocked(kLockWait, wait_);
 }

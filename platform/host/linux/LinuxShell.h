@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include <QDBusMessage>
 #include <QString>
+#include <QVariantList>
 
 #include "platform/host/linux/NestedWait.h"
 #include "platform/host/linux/Notice.h"
 #include "platform/services/Shell.h"
+
+struct Buses;
 
 // The program's command lines on Linux. The system lines it knows are carried
 // out through systemd-logind on the system bus:
@@ -28,6 +32,11 @@
 //   the lock command (loginctl lock-session) runs instead.
 // - "/usr/bin/pmset noidle" in the background: an IdleInhibitor.
 // Any other line runs under /bin/sh, in the background as a BackgroundChild.
+// Each logind call waits at most Bus::kCallBound; once one has gone
+// unanswered, the command's further calls fail at once, so a stalled logind
+// holds a command up for one bound, not one for each call. While the system
+// bus has not answered, logind counts as not answering (its fallback
+// commands would wait on the same bus).
 class LinuxShell : public ShellService {
 public:
     // The commands used where logind is absent; tests put recorders here.
@@ -39,8 +48,8 @@ public:
     // How long a lock waits for the screen locker.
     static constexpr std::chrono::milliseconds kLockWait{2000};
 
-    LinuxShell();
-    explicit LinuxShell(Fallbacks fallbacks);
+    explicit LinuxShell(Buses& buses);
+    LinuxShell(Buses& buses, Fallbacks fallbacks);
 
     // Runs each wait for the screen locker. The windows keep painting
     // meanwhile; the host runs it as a nested loop of its event loop, which
@@ -56,8 +65,14 @@ private:
     void suspend();
     void lockSession();
     void waitUntilLocked(const QString& session);
+    QDBusMessage callLogind(const QString& path, const QString& interface, const QString& method,
+                            const QVariantList& arguments = {});
+    QDBusMessage askLogind(const QDBusMessage& call);
+    QString sessionObject(const QString& id);
 
+    Buses& buses_;
     Fallbacks fallbacks_;
+    bool logindStalled_ = false;  // in the command running now
     OnceNotice suspendNotice_;
     OnceNotice lockNotice_;
     std::shared_ptr<OnceNotice> inhibitNotice_;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "platform/host/linux/Bus.h"
+
 // systemd-logind on the system bus, as the services address it.
 namespace logind {
 inline const QString kService = QStringLiteral("org.freedesktop.login1");
@@ -29,23 +31,34 @@ inline bool absent(const QDBusError& error)
     }
 }
 
-// Whether logind is running: the system bus is up and its name is owned.
-inline bool present()
+// Whether logind is running: the system bus has answered and logind's name
+// is owned, asked within the bus's bound.
+inline bool present(const Bus& system)
 {
-    QDBusConnection bus = QDBusConnection::systemBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(kService).value();
+    return system.hasOwner(kService);
 }
 
-// A property of the session object at `session`, waited for; invalid when
-// it cannot be read.
-inline QVariant sessionProperty(const QString& session, const QString& name)
+// The call that reads a property of the session object at `session`.
+inline QDBusMessage sessionPropertyGet(const QString& session, const QString& name)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         kService, session, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get.setArguments({kSession, name});
-    const QDBusMessage reply = QDBusConnection::systemBus().call(get);
+    return get;
+}
+
+// The value a property's Get answered; invalid when it failed.
+inline QVariant propertyValue(const QDBusMessage& reply)
+{
     if (reply.type() != QDBusMessage::ReplyMessage)
         return {};
     return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+// A property of the session object at `session`, waited for within the
+// bus's bound; invalid when it cannot be read.
+inline QVariant sessionProperty(const Bus& system, const QString& session, const QString& name)
+{
+    return propertyValue(system.call(sessionPropertyGet(session, name)));
 }
 }  // namespace logind

@@ -1,16 +1,22 @@
 #include "platform/host/linux/LogindWake.h"
 
+#include "platform/host/linux/Bus.h"
 #include "platform/host/linux/Logind.h"
 
-LogindWake::LogindWake()
+LogindWake::LogindWake(Bus& system)
 {
-    valid_ = logind::present();
-    if (!valid_) {
+    system.whenAnswered(this, [this](QDBusConnection bus) { listen(bus); });
+    const auto bus = system.answerAtStart();
+    valid_ = !bus || (bus->isConnected() && logind::present(system));
+    if (!valid_)
         notice_.say("no logind on the system bus: wakes from sleep go unnoticed");
-        return;
-    }
-    QDBusConnection::systemBus().connect(logind::kService, logind::kPath, logind::kManager,
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+}
+
+void LogindWake::listen(QDBusConnection system)
+{
+    if (system.isConnected())
+        system.connect(logind::kService, logind::kPath, logind::kManager, QStringLiteral("PrepareForSleep"), this,
+                       SLOT(prepareForSleep(bool)));
 }
 
 void LogindWake::prepareForSleep(bool starting)

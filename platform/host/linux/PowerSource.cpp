@@ -7,13 +7,14 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include "platform/host/linux/Bus.h"
+
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.UPower");
 const QString kPath = QStringLiteral("/org/freedesktop/UPower");
 const QString kInterface = QStringLiteral("org.freedesktop.UPower");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kOnBattery = QStringLiteral("OnBattery");
-constexpr int kStartupReadMs = 2000;
 
 QDBusMessage getOnBattery()
 {
@@ -24,20 +25,26 @@ QDBusMessage getOnBattery()
 }
 }  // namespace
 
-PowerSource::PowerSource(std::function<void()> changed) : changed_(std::move(changed))
+PowerSource::PowerSource(Bus& system, std::function<void()> changed)
+    : changed_(std::move(changed)), system_(system)
 {
-    QDBusConnection system = QDBusConnection::systemBus();
+    system.whenAnswered(this, [this](const QDBusConnection& bus) { follow(bus); });
+}
+
+void PowerSource::follow(const QDBusConnection& system)
+{
     if (!system.isConnected())
         return;
+    connection_ = system;
     upower_ = new QDBusServiceWatcher(kService, system, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(upower_, &QDBusServiceWatcher::serviceRegistered, this, [this] { readLater(); });
     connect(upower_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { take(false); });
     // Listen first, then read, so no change falls between the two.
-    system.connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                   SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    const QDBusMessage reply = system.call(getOnBattery(), QDBus::Block, kStartupReadMs);
+    connection_->connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
+                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    const QDBusMessage reply = system_.call(getOnBattery());
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-        onBattery_ = reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+        take(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
 }
 
 void PowerSource::propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -53,8 +60,9 @@ void PowerSource::propertiesChanged(const QString& interface, const QVariantMap&
 
 void PowerSource::readLater()
 {
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::systemBus().asyncCall(getOnBattery()), this);
+    if (!connection_)
+        return;
+    auto* watcher = new QDBusPendingCallWatcher(connection_->asyncCall(getOnBattery()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isValid())

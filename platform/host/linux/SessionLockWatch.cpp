@@ -9,12 +9,11 @@ namespace {
 const QString kLockedHint = QStringLiteral("LockedHint");
 }  // namespace
 
-SessionLockWatch::SessionLockWatch(const QString& session) : session_(session)
+SessionLockWatch::SessionLockWatch(const Bus& system, const QString& session) : system_(system), session_(session)
 {
-    QDBusConnection::systemBus().connect(logind::kService, session_,
-                                         QStringLiteral("org.freedesktop.DBus.Properties"),
-                                         QStringLiteral("PropertiesChanged"), this,
-                                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    if (auto bus = system_.connection())
+        bus->connect(logind::kService, session_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                     QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
     read();
 }
 
@@ -42,7 +41,7 @@ void SessionLockWatch::propertiesChanged(const QString& interface, const QVarian
 
 void SessionLockWatch::read()
 {
-    const QVariant hint = logind::sessionProperty(session_, kLockedHint);
+    const QVariant hint = logind::sessionProperty(system_, session_, kLockedHint);
     if (hint.isValid())
         set(hint.toBool());
 }

@@ -7,17 +7,18 @@
 #include <chrono>
 
 #include "platform/host/linux/NestedWait.h"
+class Bus;
 
 // Whether a logind session is locked, as its screen locker reports it: the
 // session's LockedHint, which the locker sets once the screen is covered.
-// Read when the watch is made and followed through PropertiesChanged from
+// Read when the watch is made (within Bus::kCallBound) and followed through PropertiesChanged from
 // then on, so a lock that lands between the two is not missed.
 class SessionLockWatch : public QObject {
     Q_OBJECT
 public:
     // `session` is the session's object path as logind sends its signals
     // (a real session, not logind's "auto" alias).
-    explicit SessionLockWatch(const QString& session);
+    SessionLockWatch(const Bus& system, const QString& session);
 
     bool locked() const { return locked_; }
 
@@ -36,6 +37,7 @@ private:
     void read();
     void set(bool locked);
 
+    const Bus& system_;
     QString session_;
     bool locked_ = false;
 };

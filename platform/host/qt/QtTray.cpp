@@ -22,26 +22,31 @@ const QColor kSignMarkColor(Qt::white);
 
 }  // namespace
 
-QtTray::QtTray(QIcon art)
-    : art_(std::move(art)), menu_(std::make_unique<QMenu>()), tray_(std::make_unique<QSystemTrayIcon>()) {
+QtTray::QtTray(QIcon art) : art_(std::move(art)), menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("Dockmenu"));
-    tray_->setContextMenu(menu_.get());
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { rebuildMenu(); });
+}
+
+QtTray::~QtTray() {
+    if (tray_) tray_->hide();
+}
+
+QSystemTrayIcon& QtTray::trayIcon() {
+    if (tray_) return *tray_;
+    tray_ = std::make_unique<QSystemTrayIcon>();
+    tray_->setContextMenu(menu_.get());
     QObject::connect(tray_.get(), &QSystemTrayIcon::activated, tray_.get(),
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger && onActivated_) userEvent(onActivated_);
                      });
     paint();
-}
-
-QtTray::~QtTray() {
-    tray_->hide();
+    return *tray_;
 }
 
 void QtTray::show() {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         noTray_.say("no system tray: the icon with its menu and badge appears when a tray starts");
-    tray_->show();
+    trayIcon().show();
 }
 
 void QtTray::setBadgeLabel(const std::string& label) {
@@ -53,6 +58,7 @@ void QtTray::setBadgeLabel(const std::string& label) {
 void QtTray::listen(AppEventListener* listener) { listener_ = listener; }
 
 void QtTray::paint() {
+    if (!tray_) return;
     tray_->setIcon(iconFor(art_, !badge_.empty()));
     QString tip = QApplication::applicationDisplayName();
     if (!badge_.empty()) tip += QStringLiteral(" \u2014 ") + QString::fromStdString(badge_);

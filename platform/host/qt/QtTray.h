@@ -20,6 +20,10 @@ class QSystemTrayIcon;
 // context menu is asked of the listener every time it opens and ends with the
 // platform's own Quit; a click on the icon calls the activation handler (it
 // shows the main window).
+//
+// Qt's tray icon asks the session bus whether a StatusNotifier host runs, and
+// waits for its answer; so the icon itself is made only when show() is
+// called, which the program does once the session bus has answered.
 class QtTray : public DockTileService, public AppEventService {
 public:
     // `art` is the icon without a badge, ideally with a picture drawn for
@@ -33,11 +37,12 @@ public:
     void listen(AppEventListener* listener) override;
 
     void setActivationHandler(std::function<void()> handler) { onActivated_ = std::move(handler); }
-    // Puts the icon in the tray; without one (yet) says so once.
+    // Makes the icon and puts it in the tray; without one (yet) says so once.
     void show();
 
     const std::string& badgeLabel() const { return badge_; }
-    QSystemTrayIcon& trayIcon() const { return *tray_; }
+    // The icon, made now if show() has not made it.
+    QSystemTrayIcon& trayIcon();
     QMenu& menu() const { return *menu_; }
 
     // The icon drawn for each size a tray asks for, with the badge's sign or without.

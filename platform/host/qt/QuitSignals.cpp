@@ -7,6 +7,7 @@
 #include <csignal>
 #include <iterator>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/host/qt/UserEvent.h"
@@ -29,13 +30,7 @@ void onQuitSignal(int) {
 
 QuitSignals::QuitSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeSockets) != 0) return;
-    notifier_ = std::make_unique<QSocketNotifier>(wakeSockets[0], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [] {
-        char bytes[64];
-        while (::read(wakeSockets[0], bytes, sizeof bytes) > 0) {
-        }
-        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
-    });
+    installed_ = true;
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -43,10 +38,28 @@ QuitSignals::QuitSignals() {
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &previousActions[i]);
 }
 
+void QuitSignals::listen() {
+    if (!installed_ || notifier_ || !QCoreApplication::instance()) return;
+    notifier_ = new QSocketNotifier(wakeSockets[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier_.data(), &QSocketNotifier::activated, notifier_.data(), [] {
+        char bytes[64];
+        while (::read(wakeSockets[0], bytes, sizeof bytes) > 0) {
+        }
+        if (!Application::hasCurrent()) return;
+        const auto quit = [] { userEvent([] { Application::current().Quit(); }); };
+        // A quit before the program's first event waits behind it, so that
+        // what start-up opens is closed and saved as at any other quit.
+        if (Application::current().started())
+            quit();
+        else
+            Application::current().loop().schedule(0, quit);
+    });
+}
+
 QuitSignals::~QuitSignals() {
-    if (!notifier_) return;
+    if (!installed_) return;
     for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previousActions[i], nullptr);
-    notifier_.reset();
+    delete notifier_.data();
     for (int& socket : wakeSockets) {
         ::close(socket);
         socket = -1;

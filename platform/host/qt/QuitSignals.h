@@ -1,20 +1,26 @@
 #pragma once
 
-#include <memory>
-
-class QSocketNotifier;
+#include <QPointer>
+#include <QSocketNotifier>
 
 // SIGTERM (the session ending) and SIGINT quit the application as its Quit
 // item does, so the main window saves the settings on its way out. The
 // handler only writes a byte to a socket; Qt's loop reads it and quits as one
-// framework event. One at a time; the previous handlers come back when it goes.
+// framework event. Make it first thing in main: a signal that comes before
+// the loop runs waits in the socket until listen() has been called and the
+// loop runs (the application object exists by then), and a quit before the
+// program's first event comes after that event. One at a time; the
+// previous handlers come back when it goes.
 class QuitSignals {
 public:
     QuitSignals();
     ~QuitSignals();
+    // Starts reading the socket in Qt's loop; call once the QApplication exists.
+    void listen();
     QuitSignals(const QuitSignals&) = delete;
     QuitSignals& operator=(const QuitSignals&) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> notifier_;
+    bool installed_ = false;
+    QPointer<QSocketNotifier> notifier_;  // a child of the application object
 };

@@ -17,7 +17,7 @@ namespace {
 TEST(WithoutBusOrDisplay, EachServiceSaysOnceWhatItMissesAndAnswersWithoutIt)
 {
     testing::internal::CaptureStderr();
-    LinuxServices services;
+    LinuxServices services(testBuses());
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(services.idle().idleNanoseconds(), 0u);
         EXPECT_TRUE(services.processes().runningProcessNames().empty());
@@ -42,7 +42,7 @@ TEST(WithoutBusOrDisplay, ShellRunsTheFallbacksAndSaysSoOnce)
 
 TEST(WithoutBusOrDisplay, ClockAndVersionNeedNeither)
 {
-    LinuxServices services;
+    LinuxServices services(testBuses());
     std::int32_t answer = 0;
 
     EXPECT_GT(services.clock().TotalSeconds(), 1.6e9);  // after 2020

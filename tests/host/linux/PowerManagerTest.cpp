@@ -48,14 +48,14 @@ TEST_P(LogindIdleActionTest, ReadAtStartAndKeptCurrent)
 {
     const IdleActionCase& c = GetParam();
     setIdleAction("suspend", 7 * kMinute);
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     EXPECT_EQ(power.MinutesToSleep(), 7);
 
     setIdleAction(c.action, c.usec);
 
     EXPECT_TRUE(eventually([&] { return power.MinutesToSleep() != 7; }));
     EXPECT_EQ(power.MinutesToSleep(), c.minutes);
-    EXPECT_EQ(LinuxPowerManager(noDisplay).MinutesToSleep(), c.minutes);
+    EXPECT_EQ(LinuxPowerManager(testBuses(), noDisplay).MinutesToSleep(), c.minutes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,7 @@ TEST_F(PowerManagerTest, WithoutLogindReadsZeroAndSaysSoOnce)
     testBus().stopLogind();
     testing::internal::CaptureStderr();
 
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     const int minutes = power.MinutesToSleep();
     power.UpdateSystemActivity(1);
     power.UpdateSystemActivity(1);
@@ -90,7 +90,7 @@ TEST_F(PowerManagerTest, GnomeSettingWinsWhileGnomesPowerPluginRuns)
     setIdleAction("suspend", 5 * kMinute);
     auto plugin = gnomePowerPlugin();
 
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
 
     EXPECT_EQ(power.MinutesToSleep(), 20);  // GNOME's default: suspend after 1200 s
 }
@@ -110,7 +110,7 @@ TEST_P(GnomeSettingTest, FollowsTheSetting)
     const GnomeCase& c = GetParam();
     setIdleAction("suspend", 5 * kMinute);
     auto plugin = gnomePowerPlugin();
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     ASSERT_EQ(power.MinutesToSleep(), 20);
 
     setGnomeSleep(c.type, c.seconds);
@@ -218,7 +218,7 @@ TEST_P(DesktopSleepTest, ReadsTheSettingInForceForThePowerSource)
     setOnBattery(c.onBattery);
     auto desktop = c.service ? runDesktop(c.service) : nullptr;
 
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
 
     EXPECT_EQ(power.MinutesToSleep(), c.minutes);
 }
@@ -265,20 +265,20 @@ TEST_F(DesktopSettingTest, AFifoOrAHugeFileIsNeverRead)
     ASSERT_EQ(mkfifo(path(kXfconf).c_str(), 0600), 0);
     auto kde = runDesktop(kKde);
     {
-        LinuxPowerManager power(noDisplay);
+        LinuxPowerManager power(testBuses(), noDisplay);
         EXPECT_EQ(power.MinutesToSleep(), 15);  // PowerDevil's default, as for no file
     }
     auto xfce = runDesktop(kXfce);
     kde.reset();
     {
-        LinuxPowerManager power(noDisplay);
+        LinuxPowerManager power(testBuses(), noDisplay);
         EXPECT_EQ(power.MinutesToSleep(), 7);
     }
     xfce.reset();
     kde = runDesktop(kKde);
     // Past the bound, even a file that says "never" is not read.
     replace(kPlasma6, "[AC][SuspendAndShutdown]\nAutoSuspendAction=0\n" + std::string(1 << 21, '#'));
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     EXPECT_EQ(power.MinutesToSleep(), 15);
 }
 
@@ -301,7 +301,7 @@ TEST_P(SettingChangeTest, KeptCurrentWhenTheFileIsReplacedRewrittenOrRemoved)
     if (c.before)
         replace(c.file, *c.before);
     auto desktop = runDesktop(c.service);
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     ASSERT_EQ(power.MinutesToSleep(), c.minutesBefore);
 
     replace(c.file, c.after);
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DesktopSettingTest, FollowsThePowerSourceAndUPowerComingAndGoing)
 {
     auto desktop = runDesktop(kGnome);
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     ASSERT_EQ(power.MinutesToSleep(), 10);
 
     setOnBattery(true);
@@ -347,7 +347,7 @@ class DesktopComingTest : public DesktopSettingTest, public testing::WithParamIn
 TEST_P(DesktopComingTest, FollowsThePowerManagerComingAndGoing)
 {
     replace(kXfconf, kXfceTimeouts);
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
     EXPECT_EQ(power.MinutesToSleep(), 7);
 
     auto desktop = runDesktop(GetParam().service);
@@ -370,7 +370,7 @@ TEST_F(PowerManagerTest, ActivityAsksTheScreenSaverToCountUserInput)
     auto screenSaver = testBus().sessionMock("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
                                              "org.freedesktop.ScreenSaver");
     screenSaver->addMethod("org.freedesktop.ScreenSaver", "SimulateUserActivity", "", "", "");
-    LinuxPowerManager power(noDisplay);
+    LinuxPowerManager power(testBuses(), noDisplay);
 
     power.UpdateSystemActivity(1);
     power.UpdateSystemActivity(1);

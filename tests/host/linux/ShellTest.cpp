@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/host/linux/Bus.h"
 #include "platform/host/linux/LinuxShell.h"
 #include "tests/host/linux/LogindTestBus.h"
 
@@ -43,7 +44,7 @@ bool gone(pid_t pid)
 class ShellTest : public LogindTest {
 protected:
     Scratch scratch;
-    LinuxShell shell{recordingFallbacks(scratch)};
+    LinuxShell shell{testBuses(), recordingFallbacks(scratch)};
 };
 
 // --- sleep ---
@@ -202,6 +203,48 @@ INSTANTIATE_TEST_SUITE_P(
                                  LinuxShell::kLockWait.count() + 1000, 1},
                     LockWaitCase{"AlreadyLocked", true, -1, 0, 300, 0},
                     LockWaitCase{"QuitDuringTheWait", false, -1, 300, 1000, 1, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- a stalled logind ---
+
+// A logind that takes seconds over each call holds a command up for one
+// call's bound, however many calls the command would make, and it is said.
+struct StalledCase {
+    const char* name;
+    std::string line;
+    const char* method;  // the command's first call
+    const char* in;
+    const char* out;
+    const char* notice;
+};
+void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
+
+class StalledLogindTest : public LockFixture, public testing::WithParamInterface<StalledCase> {};
+
+TEST_P(StalledLogindTest, HoldsTheCommandUpForOneCallsBound)
+{
+    const StalledCase& c = GetParam();
+    setenv("XDG_SESSION_ID", "c7", 1);  // a lock would go on to LockSession and GetSession
+    logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QString::fromLatin1(c.method),
+                       QString::fromLatin1(c.in), QString::fromLatin1(c.out), QStringLiteral("__import__('time').sleep(3)"));
+    testing::internal::CaptureStderr();
+    QElapsedTimer timer;
+    timer.start();
+
+    shell.runToEnd(c.line);
+
+    const qint64 took = timer.elapsed();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GE(took, Bus::kCallBound.count() - 50);
+    EXPECT_LT(took, Bus::kCallBound.count() + 500) << "more than one call waited for the stalled logind";
+    EXPECT_EQ(mentions(said, c.notice), 1) << said;
+    EXPECT_EQ(scratch.read("fallbacks"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StalledLogindTest,
+    testing::Values(StalledCase{"SleepNow", kSleepNow, "Suspend", "b", "", "logind did not suspend"},
+                    StalledCase{"Lock", kLockScreen, "GetSessionByPID", "u", "o", "logind did not lock this session"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- without logind ---

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,7 +51,7 @@ LinuxShell::Fallbacks recordingFallbacks(const Scratch& scratch)
 void expectFallbacksAnnouncedOnce()
 {
     Scratch scratch;
-    LinuxShell shell(recordingFallbacks(scratch));
+    LinuxShell shell(testBuses(), recordingFallbacks(scratch));
     testing::internal::CaptureStderr();
 
     shell.runToEnd(kSleepNow);
@@ -62,6 +63,17 @@ void expectFallbacksAnnouncedOnce()
     EXPECT_EQ(scratch.read("fallbacks"), "suspend\nsuspend\nlock-session\nlock-session\n");
     EXPECT_EQ(mentions(said, "sleeping with"), 1) << said;
     EXPECT_EQ(mentions(said, "locking with"), 1) << said;
+}
+
+Buses& testBuses()
+{
+    static Buses buses;
+    static const bool answered = [] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        return buses.system.waitUntil(deadline) && buses.session.waitUntil(deadline);
+    }();
+    EXPECT_TRUE(answered) << "a test bus did not answer";
+    return buses;
 }
 
 void pointBusesNowhere()

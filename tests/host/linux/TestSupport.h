@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/LinuxShell.h"
 
 // The system command lines the shell service knows.
@@ -41,6 +42,10 @@ LinuxShell::Fallbacks recordingFallbacks(const Scratch& scratch);
 // Without logind: both sleep lines and the lock line, twice, run their
 // fallbacks, and the shell says so once for each.
 void expectFallbacksAnnouncedOnce();
+
+// The user's two buses as this test program sees them (made on first use,
+// after the environment has pointed them somewhere), once both have answered.
+Buses& testBuses();
 
 // Points both D-Bus buses at nothing, so services run without them.
 void pointBusesNowhere();

@@ -157,7 +157,7 @@ TEST(X11UserInput, ActivityReportRestartsTheIdleTime)
 {
     XConnection x;
     X11UserInput idle(x);
-    LinuxPowerManager power(x);
+    LinuxPowerManager power(testBuses(), x);
     std::this_thread::sleep_for(600ms);
     ASSERT_GE(idle.idleNanoseconds(), ns(600ms));
 

@@ -14,7 +14,7 @@ protected:
 
 TEST_F(WakeTest, WakeReachesTheHandlerOnlyAfterSleep)
 {
-    LogindWake wake;
+    LogindWake wake(testBuses().system);
     ASSERT_TRUE(wake.valid());
     int wakes = 0;
     wake.onWake([&] { ++wakes; });
@@ -29,11 +29,11 @@ TEST_F(WakeTest, WakeReachesTheHandlerOnlyAfterSleep)
 
 TEST_F(WakeTest, EmptyHandlerStopsDelivery)
 {
-    LogindWake stopped;
+    LogindWake stopped(testBuses().system);
     int stoppedWakes = 0;
     stopped.onWake([&] { ++stoppedWakes; });
     stopped.onWake({});
-    LogindWake witness;
+    LogindWake witness(testBuses().system);
     int witnessWakes = 0;
     witness.onWake([&] { ++witnessWakes; });
 
@@ -48,7 +48,7 @@ TEST_F(WakeTest, NotValidWithoutLogindAndSaysSoOnce)
     testBus().stopLogind();
     testing::internal::CaptureStderr();
 
-    LogindWake wake;
+    LogindWake wake(testBuses().system);
 
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(wake.valid());

@@ -407,6 +407,7 @@ TEST_F(ProgramWindowsTest, SigtermQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOn
     const int savesBefore = fake.files.replaceCount();
     {
         QuitSignals quitSignals;
+        quitSignals.listen();
         for (int i = 0; i < 2; ++i) {
             ASSERT_EQ(std::raise(SIGTERM), 0);
             ASSERT_TRUE(waitUntil([] { return App::instance()->quitting(); }));

@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "platform/host/qt/QtServices.h"
+#include "platform/host/linux/Bus.h"
 #include "platform/host/qt/SingleInstance.h"
+#include "tests/host/fixtures/LateBus.h"
 #include "platform/host/qt/XcbEnvironment.h"
 #include "tests/host/fixtures/MockBus.h"
 #include "tests/host/qt/QtHostTest.h"
@@ -111,6 +113,12 @@ protected:
         names_.push_back(name);
         return QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name);
     }
+    Bus& session(const QString& name) { return sessionAt(QString::fromStdString(bus_.address()), name); }
+    Bus& sessionAt(const QString& address, const QString& name) {
+        names_.push_back(name);
+        sessions_.push_back(std::make_unique<Bus>(Bus::Kind::Session, address, name));
+        return *sessions_.back();
+    }
     void disconnect(const QString& name) { QDBusConnection::disconnectFromBus(name); }
     ~SingleInstanceTest() override {
         for (const QString& name : names_) disconnect(name);
@@ -132,16 +140,17 @@ protected:
 
     PrivateBus bus_;
     std::vector<QString> names_;
+    std::vector<std::unique_ptr<Bus>> sessions_;
 };
 
 TEST_F(SingleInstanceTest, ALaterStartAsksTheFirstToShowItselfAndEnds) {
-    SingleInstance first(connection("first"));
+    SingleInstance first(session("first"));
     int shows = 0;
     first.setShowHandler([&] { ++shows; });
     ASSERT_TRUE(first.claim());
     EXPECT_TRUE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName));
     for (const char* later : {"second", "third"}) {
-        SingleInstance instance(connection(later));
+        SingleInstance instance(session(later));
         EXPECT_FALSE(claimFromAnotherThread(instance)) << later << " runs beside the first";
     }
     EXPECT_TRUE(waitUntil([&] { return shows == 2; })) << shows << " shows";
@@ -149,24 +158,62 @@ TEST_F(SingleInstanceTest, ALaterStartAsksTheFirstToShowItselfAndEnds) {
 
 // (A killed Slumbrix's name goes with its connection: the bus sees to that.)
 TEST_F(SingleInstanceTest, TheNameIsFreeAgainOnceTheFirstHasEnded) {
-    auto first = std::make_unique<SingleInstance>(connection("first"));
+    auto first = std::make_unique<SingleInstance>(session("first"));
     ASSERT_TRUE(first->claim());
     first.reset();
     EXPECT_FALSE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value());
-    SingleInstance next(connection("next"));
+    SingleInstance next(session("next"));
     EXPECT_TRUE(next.claim());
 }
 
-TEST(SingleInstanceWithoutBusTest, EveryStartRunsAndSaysSo) {
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none");
-    ASSERT_FALSE(none.isConnected());
+// A session bus that answers only after start-up's wait: the start runs on,
+// and claims the name once the bus answers.
+TEST_F(SingleInstanceTest, ABusThatAnswersLateIsClaimedThen) {
+    LateBus late(bus_.address());
+    SingleInstance instance(sessionAt(QString::fromStdString(late.address()), "late"));
+    int handedOver = 0;
+    instance.setHandOverHandler([&] { ++handedOver; });
+    EXPECT_TRUE(instance.claim()) << "a start that waited for the bus";
+    EXPECT_FALSE(connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value());
+
+    late.answer();
+
+    EXPECT_TRUE(waitUntil([&] {
+        return connection("observer").interface()->isServiceRegistered(SingleInstance::kName).value();
+    }, 5000)) << "the name was not claimed once the bus answered";
+    EXPECT_EQ(handedOver, 0);
+}
+
+// Where another one took the name meanwhile, this one asks it to show
+// itself, says so once and hands over to it.
+TEST_F(SingleInstanceTest, ABusThatAnswersLateWhileAnotherRunsHandsOverToIt) {
+    SingleInstance first(session("first"));
+    int shows = 0;
+    first.setShowHandler([&] { ++shows; });
+    ASSERT_TRUE(first.claim());
+    LateBus late(bus_.address());
+    SingleInstance later(sessionAt(QString::fromStdString(late.address()), "later"));
+    int handedOver = 0;
+    later.setHandOverHandler([&] { ++handedOver; });
     testing::internal::CaptureStderr();
-    SingleInstance first(none);
-    SingleInstance second(none);
+    const bool runs = later.claim();
+
+    late.answer();
+
+    const bool done = waitUntil([&] { return handedOver == 1 && shows == 1; }, 5000);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(runs) << "a start that waited for the bus";
+    EXPECT_TRUE(done) << shows << " shows, " << handedOver << " hand-overs";
+    EXPECT_THAT(said, ::testing::HasSubstr("hands over"));
+}
+
+TEST_F(SingleInstanceTest, WithoutABusEveryStartRunsAndSaysSo) {
+    testing::internal::CaptureStderr();
+    SingleInstance first(sessionAt(QStringLiteral("unix:path=/nonexistent/bus"), "none-1"));
+    SingleInstance second(sessionAt(QStringLiteral("unix:path=/nonexistent/bus"), "none-2"));
     const bool firstRuns = first.claim();
     const bool secondRuns = second.claim();
     const std::string said = testing::internal::GetCapturedStderr();
-    QDBusConnection::disconnectFromBus("none");
     EXPECT_TRUE(firstRuns);
     EXPECT_TRUE(secondRuns);
     EXPECT_THAT(said, ::testing::HasSubstr("no session bus"));

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "platform/host/linux/Buses.h"
 #include "platform/host/linux/LinuxShell.h"
 
 int main(int argc, char** argv)
@@ -14,7 +15,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc != 2)
         return 2;
-    LinuxShell shell;
+    Buses buses;
+    LinuxShell shell(buses);
     auto run = shell.startBackground(argv[1]);
     dprintf(3, "started\n");
     return app.exec();

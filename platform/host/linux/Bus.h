@@ -1,0 +1,100 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "platform/host/linux/Notice.h"
+
+// One D-Bus bus, the system's or the session's, connected without ever
+// holding up the UI thread: a thread of its own waits for the daemon to
+// answer (awaitBusAnswer), then makes Qt's connection, and hands it to the UI
+// thread. A daemon that accepts and never answers leaves the bus waiting, and
+// the rest of the program runs without it; after kLateNotice that is said
+// once on standard error. Whatever needs the bus comes in through
+// whenAnswered, then or later.
+//
+// Calls made on the UI thread wait at most a short bound (call()).
+class Bus : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { System, Session };
+
+    // How long a call made on the UI thread waits for its answer. A daemon
+    // and logind answer in milliseconds; half a second is far beyond that,
+    // and short enough that a stalled service only stutters the windows.
+    static constexpr std::chrono::milliseconds kCallBound{500};
+    // How long start-up may wait for the bus, from when it was made, where an
+    // answer decides what comes first (the single-instance name, whether
+    // wakes can be heard). A bus that is up answers in a few milliseconds.
+    static constexpr std::chrono::milliseconds kStartWait{250};
+    // When a bus that has not answered is said on standard error.
+    static constexpr std::chrono::seconds kLateNotice{3};
+
+    // The user's bus of this kind, at the address its clients use
+    // ($DBUS_SYSTEM_BUS_ADDRESS or the system socket; $DBUS_SESSION_BUS_ADDRESS
+    // or $XDG_RUNTIME_DIR/bus), as Qt's own systemBus() or sessionBus().
+    explicit Bus(Kind kind);
+    // A bus at `address`, on a connection of its own named `connectionName`.
+    Bus(Kind kind, const QString& address, const QString& connectionName);
+    ~Bus() override;
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // "system" or "session".
+    const char* name() const;
+
+    // Calls `answered` on the UI thread once the bus has answered, with the
+    // connection (not connected where there is no bus at all); at once when
+    // it has answered already. Never called once `context` is gone (nullptr:
+    // no context).
+    void whenAnswered(QObject* context, std::function<void(QDBusConnection)> answered);
+    // The connection once the bus has answered; none while it has not.
+    std::optional<QDBusConnection> connection() const;
+    // Waits, handling no events, until the bus has answered or `deadline`.
+    std::optional<QDBusConnection> waitUntil(std::chrono::steady_clock::time_point deadline) const;
+    // waitUntil kStartWait after the bus was made. Call it before anything
+    // of Qt's own can ask for the bus (widgets, the tray): where the bus has
+    // not answered by then, Qt's default connection for it is made to stand
+    // for no bus, so that Qt's own users (the accessibility bridge, the tray
+    // icon) go on without it instead of waiting; this Bus connects on its own
+    // when the bus answers.
+    std::optional<QDBusConnection> answerAtStart();
+
+    // One call waited for at most `bound`; its reply, or an error: NoReply
+    // when the bus has not answered yet or the call timed out, Disconnected
+    // where there is no bus.
+    QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds bound = kCallBound) const;
+    // A call of `method` on the bus daemon itself (org.freedesktop.DBus).
+    static QDBusMessage daemonCall(const QString& method);
+    // Whether `service` has an owner on the bus, asked with call(); false
+    // when that cannot be told.
+    bool hasOwner(const QString& service) const;
+
+private:
+    struct Shared;
+    struct Waiter {
+        QPointer<QObject> context;
+        bool guarded;
+        std::function<void(QDBusConnection)> answered;
+    };
+    Bus(Kind kind, std::string address, std::function<QDBusConnection()> connect,
+        std::function<QDBusConnection()> connectAlone, QString qtDefaultName);
+    void deliver();
+
+    Kind kind_;
+    std::chrono::steady_clock::time_point madeAt_;
+    QString qtDefaultName_;  // Qt's name for its default connection to this bus; empty: not the user's bus
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
+    std::vector<Waiter> waiters_;
+    OnceNotice lateNotice_;
+};
