@@ -21,6 +21,7 @@
 #include "platform/host/qt/QtWindowView.h"
 #include "platform/host/qt/QuitSignals.h"
 #include "platform/host/qt/SingleInstance.h"
+#include "platform/host/qt/UserEvent.h"
 #include "platform/host/qt/XcbEnvironment.h"
 
 namespace {
@@ -108,8 +109,11 @@ int main(int argc, char** argv) {
     instance.setHandOverHandler([] {
         if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
     });
-    // Qt's tray icon waits on the session bus: it comes when the bus answers.
-    buses.session.whenAnswered(&tray.menu(), [&tray](const QDBusConnection&) { tray.show(); });
+    // Qt's tray icon asks Qt's own session bus for a StatusNotifier host. By
+    // now that is the bus, or, where it did not answer at start, a bus that
+    // stands for none, so the icon docks in the X tray and waits for nothing.
+    buses.session.answerAtStart();
+    tray.show();
     quitSignals.listen();
     return Main(platform, loop, &views);
 }

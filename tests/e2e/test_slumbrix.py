@@ -595,7 +595,7 @@ class SilentBusTest(SlumbrixTestCase):
     """Both buses accept the connection and never answer, as hung daemons do."""
 
     def start_silent(self):
-        self.desktop = harness.Desktop(BINARY, self.logdir, silent_buses=True)
+        self.desktop = harness.Desktop(BINARY, self.logdir, tray=True, silent_buses=True)
         os.makedirs(os.path.dirname(self.desktop.settings_path), mode=0o700)
         return self.desktop
 
@@ -605,6 +605,8 @@ class SilentBusTest(SlumbrixTestCase):
         mapped = d.wait_for_main_window()
         self.assertLess(mapped - launched, 1.0, "the main window mapped more than 1 s after the start")
         d.activate(d.main_window)
+        # The tray icon docks in the X tray, as on a desktop without a bus.
+        wait_until(d.tray_icon, 5, "the tray icon")
 
         # The sleep corner starts its delay, which then asks logind to
         # suspend: that fails at once, as the system bus has not answered.
