@@ -225,6 +225,41 @@ class HotCornerTest(SlumbrixTestCase):
         self.assert_idle_grows("after the pointer left the never-sleep corner")
 
 
+class CornersAtScaleTest(SlumbrixTestCase):
+    """The hot corners on a desktop scaled by 2: the corners are the screen's
+    own edge pixels, not those of the scaled desktop."""
+
+    SCALE = 2
+    # (corner code, its pixel, the way inwards)
+    CORNERS = ((1, (0, 0), (1, 1)), (2, (SCREEN_WIDTH - 1, 0), (-1, 1)),
+               (3, (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), (-1, -1)), (4, (0, SCREEN_HEIGHT - 1), (1, -1)))
+    # Long enough for a pass to see the pointer (every 0.5 s) and the corner's
+    # 1.5 s delay to run out.
+    BESIDE_STAY = 2.5
+
+    def test_each_corner_pixel_sleeps_and_the_pixels_beside_it_do_not(self):
+        d = self.desktop = harness.Desktop(BINARY, self.logdir)
+        d.env["QT_SCALE_FACTOR"] = str(self.SCALE)
+        for code, (x, y), (dx, dy) in self.CORNERS:
+            with self.subTest(corner=code):
+                # The sleep corner chosen; the never-sleep corner cleared.
+                if d.slumbrix:
+                    d.kill_slumbrix()
+                d.write_settings({"SleepSpot": str(code), "NeverSleepSpot": "-1"})
+                d.start_slumbrix()
+                self.assertEqual(d.geometry(d.main_window)[2], self.SCALE * harness.CONTENT_WIDTH,
+                                 "the main window is not drawn at the desktop's scale")
+                for beside in ((x + dx, y), (x, y + dy)):
+                    there = d.move_pointer(*beside)
+                    time.sleep(self.BESIDE_STAY)
+                    self.assertIsNone(d.logind.first_time("Suspend", after=there),
+                                      f"the pixel {beside} beside corner {code} slept")
+                arrived = d.move_pointer(x, y)
+                suspended = self.wait_for_call("Suspend", 6, after=arrived)
+                self.assertGreaterEqual(suspended - arrived, 1.45, "Suspend came before the 1.5 s delay")
+        self.assertEqual(len(d.logind.calls("Suspend")), len(self.CORNERS), d.logind.events())
+
+
 class SleepNowTest(SlumbrixTestCase):
 
     def test_sleep_now_suspends_once_the_desktop_is_locked(self):
