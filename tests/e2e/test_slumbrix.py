@@ -449,24 +449,36 @@ class SettingsKillTest(SlumbrixTestCase):
                     "screenDimActive": "false", "screenLockActive": "false", "Kept": "from an earlier version"}
         d = self.start(settings)
         folder = os.path.dirname(d.settings_path)
-        # The pointer goes to and fro over the main window for the whole storm
-        # (each start puts the window in the same place), so every run saves.
+        # For the whole storm the pointer toggles "Lock Desktop" and goes to
+        # and fro over the main window (each start puts the window in the same
+        # place), so every run rewrites the file with new content. The clicks
+        # fall on the box and on its text by turns, so that no two make a
+        # double click.
+        box, text = d.content_point(*CHECKBOX_LOCK_SCREEN), d.content_point(80, 449)
         a, b = d.content_point(60, 300), d.content_point(190, 300)
-        step = 0.004
+        step = 0.01
         chain = []
-        for i in range(int(90 / step)):
-            chain += ["mousemove", *map(str, a if i % 2 == 0 else b), "sleep", str(step)]
+        for _ in range(int(90 / (2 * step))):
+            for lock, there in ((box, a), (text, b)):
+                chain += ["mousemove", *map(str, lock), "mousedown", "1", "mouseup", "1",
+                          "mousemove", *map(str, there), "sleep", str(step)]
         pointer = d.start("pointer", ["xdotool", *chain])
         random_delay = random.Random(20240611).uniform
+        inside = 0
+        known = set(os.listdir(folder))  # left by the kills so far
         for kill in range(self.KILLS):
             time.sleep(random_delay(0.02, 0.45))
+            inside += self.stop_inside_a_rewrite(d.slumbrix, folder, known)
             d.kill_slumbrix()
+            known = set(os.listdir(folder))
             with open(d.settings_path, "rb") as f:
                 content = f.read()
             self.assertEqual(whole_settings(content).keys(), settings.keys(), f"after kill {kill + 1}")
             d.slumbrix = d.start("slumbrix", [d.binary])
         d.kill_slumbrix()
         d.stop(pointer)
+        print(f"{inside} of {self.KILLS} kills landed inside a rewrite of the settings file", file=sys.stderr)
+        self.assertGreater(inside, 0, "no kill landed inside a rewrite")
 
         left = sorted(set(os.listdir(folder)) - {"Slumbrix"})
         d.start_slumbrix()
@@ -474,8 +486,29 @@ class SettingsKillTest(SlumbrixTestCase):
         d.move_pointer(*d.content_point(*LABEL_STATUS))
         d.quit_slumbrix()
         with open(d.settings_path, "rb") as f:
-            self.assertEqual(whole_settings(f.read()), settings)
+            kept = whole_settings(f.read())
+        self.assertIn(kept.pop("screenLockActive"), ("true", "false"))
+        self.assertEqual(kept, {k: v for k, v in settings.items() if k != "screenLockActive"})
         self.assertEqual(sorted(os.listdir(folder)), ["Slumbrix"])
+
+    @staticmethod
+    def stop_inside_a_rewrite(process, folder, known):
+        """Stops the program where it is and tells whether it was rewriting
+        the settings file there: a new file of its own open in the settings
+        folder (written unnamed until complete), or one named there beside
+        the files `known` and not yet renamed into place."""
+        process.send_signal(signal.SIGSTOP)
+        wait_until(lambda: open(f"/proc/{process.pid}/stat").read().rsplit(")", 1)[1].split()[0] in "TtZ", 5,
+                   "the program to stop")
+        settings = os.path.join(folder, "Slumbrix")
+        writing = False
+        for fd in os.listdir(f"/proc/{process.pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{process.pid}/fd/{fd}")
+            except OSError:
+                continue
+            writing = writing or (target.startswith(folder + "/") and target != settings)
+        return writing or bool(set(os.listdir(folder)) - known - {"Slumbrix"})
 
 
 class LifecycleTest(SlumbrixTestCase):
