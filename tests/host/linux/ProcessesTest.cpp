@@ -1,8 +1,11 @@
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -128,6 +131,30 @@ protected:
         roundTrip(x);
     }
 
+    // Waits until the services' X socket holds, still unread, the root
+    // window's notice of a change of _NET_ACTIVE_WINDOW.
+    bool activeChangeWaitsInTheSocket()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        XCloseDisplay(d);
+        const int fd = xcb_get_file_descriptor(x.xcb());
+        return waitFor(10000, [&] {
+            // Nothing is asked meanwhile, so the socket holds events alone, 32 bytes each.
+            unsigned char bytes[32 * 128];
+            const ssize_t got = recv(fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+            for (ssize_t at = 0; at + 32 <= got; at += 32) {
+                std::uint32_t window = 0;
+                std::uint32_t atom = 0;
+                std::memcpy(&window, bytes + at + 4, 4);
+                std::memcpy(&atom, bytes + at + 8, 4);
+                if ((bytes[at] & 0x7f) == XCB_PROPERTY_NOTIFY && window == x.root() && atom == active)
+                    return true;
+            }
+            return false;
+        });
+    }
+
     // Gives a window a class, as its program would after mapping it; the
     // services' connection has whatever event that brings in its queue then.
     void setClass(unsigned long window, const char* cls)
@@ -241,6 +268,7 @@ TEST_F(ProcessesTest, OneReadOfTheSocketPerWakeOfTheLoop)
     ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
 
     activateOnServer(beta.front());
+    ASSERT_TRUE(activeChangeWaitsInTheSocket());
     EXPECT_EQ(processes.frontmostProcessName(), "Alpha");
     x.nextWake();
     EXPECT_EQ(processes.frontmostProcessName(), "Beta");
