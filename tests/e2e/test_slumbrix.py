@@ -254,9 +254,11 @@ class CornersAtScaleTest(SlumbrixTestCase):
                     time.sleep(self.BESIDE_STAY)
                     self.assertIsNone(d.logind.first_time("Suspend", after=there),
                                       f"the pixel {beside} beside corner {code} slept")
-                arrived = d.move_pointer(x, y)
-                suspended = self.wait_for_call("Suspend", 6, after=arrived)
-                self.assertGreaterEqual(suspended - arrived, 1.45, "Suspend came before the 1.5 s delay")
+                # No pass can see the pointer on the corner before it leaves for there.
+                leaving = time.time()
+                d.move_pointer(x, y)
+                suspended = self.wait_for_call("Suspend", 6, after=leaving)
+                self.assertGreaterEqual(suspended - leaving, 1.45, "Suspend came before the 1.5 s delay")
         self.assertEqual(len(d.logind.calls("Suspend")), len(self.CORNERS), d.logind.events())
 
 
