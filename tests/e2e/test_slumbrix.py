@@ -56,6 +56,7 @@ class FileReplacements:
     """Counts, with inotify, how often a file is replaced whole (a new file
     renamed into its place, as slumbrix writes its settings) while watched."""
 
+    IN_MOVED_FROM = 0x40
     IN_MOVED_TO = 0x80
     IN_NONBLOCK = 0o4000
     EVENT = struct.Struct("iIII")  # wd, mask, cookie, len; then the name
@@ -64,7 +65,12 @@ class FileReplacements:
         folder, self.name = os.path.split(path)
         libc = ctypes.CDLL(None, use_errno=True)
         self.fd = libc.inotify_init1(self.IN_NONBLOCK)
-        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_MOVED_TO) < 0:
+        # The kernel merges an event into the one queued before it when the two
+        # are alike but for the cookie: two renames into the file in a row
+        # would count once. Each rename's move from its temporary name comes
+        # between them.
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(),
+                                                 self.IN_MOVED_FROM | self.IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify on " + folder)
         self.replaced = 0
 
