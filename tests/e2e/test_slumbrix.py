@@ -56,6 +56,7 @@ class FileReplacements:
     """Counts, with inotify, how often a file is replaced whole (a new file
     renamed into its place, as slumbrix writes its settings) while watched."""
 
+    IN_MOVED_FROM = 0x40
     IN_MOVED_TO = 0x80
     IN_NONBLOCK = 0o4000
     EVENT = struct.Struct("iIII")  # wd, mask, cookie, len; then the name
@@ -64,7 +65,12 @@ class FileReplacements:
         folder, self.name = os.path.split(path)
         libc = ctypes.CDLL(None, use_errno=True)
         self.fd = libc.inotify_init1(self.IN_NONBLOCK)
-        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(), self.IN_MOVED_TO) < 0:
+        # The kernel merges an event into the one queued before it when the two
+        # are alike but for the cookie: two renames into the file in a row
+        # would count once. Each rename's move from its temporary name comes
+        # between them.
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(),
+                                                 self.IN_MOVED_FROM | self.IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify on " + folder)
         self.replaced = 0
 
@@ -267,6 +273,43 @@ class HotCornerTest(SlumbrixTestCase):
         self.assertEqual(d.logind.inhibitors(), [])
         d.move_pointer(*AWAY)
         self.assert_idle_grows("after the pointer left the never-sleep corner")
+
+
+class CornersAtScaleTest(SlumbrixTestCase):
+    """The hot corners on a desktop scaled by 2: the corners are the screen's
+    own edge pixels, not those of the scaled desktop."""
+
+    SCALE = 2
+    # (corner code, its pixel, the way inwards)
+    CORNERS = ((1, (0, 0), (1, 1)), (2, (SCREEN_WIDTH - 1, 0), (-1, 1)),
+               (3, (SCREEN_WIDTH - 1, SCREEN_HEIGHT - 1), (-1, -1)), (4, (0, SCREEN_HEIGHT - 1), (1, -1)))
+    # Long enough for a pass to see the pointer (every 0.5 s) and the corner's
+    # 1.5 s delay to run out.
+    BESIDE_STAY = 2.5
+
+    def test_each_corner_pixel_sleeps_and_the_pixels_beside_it_do_not(self):
+        d = self.desktop = harness.Desktop(BINARY, self.logdir)
+        d.env["QT_SCALE_FACTOR"] = str(self.SCALE)
+        for code, (x, y), (dx, dy) in self.CORNERS:
+            with self.subTest(corner=code):
+                # The sleep corner chosen; the never-sleep corner cleared.
+                if d.slumbrix:
+                    d.kill_slumbrix()
+                d.write_settings({"SleepSpot": str(code), "NeverSleepSpot": "-1"})
+                d.start_slumbrix()
+                self.assertEqual(d.geometry(d.main_window)[2], self.SCALE * harness.CONTENT_WIDTH,
+                                 "the main window is not drawn at the desktop's scale")
+                for beside in ((x + dx, y), (x, y + dy)):
+                    there = d.move_pointer(*beside)
+                    time.sleep(self.BESIDE_STAY)
+                    self.assertIsNone(d.logind.first_time("Suspend", after=there),
+                                      f"the pixel {beside} beside corner {code} slept")
+                # No pass can see the pointer on the corner before it leaves for there.
+                leaving = time.time()
+                d.move_pointer(x, y)
+                suspended = self.wait_for_call("Suspend", 6, after=leaving)
+                self.assertGreaterEqual(suspended - leaving, 1.45, "Suspend came before the 1.5 s delay")
+        self.assertEqual(len(d.logind.calls("Suspend")), len(self.CORNERS), d.logind.events())
 
 
 class SleepNowTest(SlumbrixTestCase):
@@ -522,24 +565,36 @@ class SettingsKillTest(SlumbrixTestCase):
                     "screenDimActive": "false", "screenLockActive": "false", "Kept": "from an earlier version"}
         d = self.start(settings)
         folder = os.path.dirname(d.settings_path)
-        # The pointer goes to and fro over the main window for the whole storm
-        # (each start puts the window in the same place), so every run saves.
+        # For the whole storm the pointer toggles "Lock Desktop" and goes to
+        # and fro over the main window (each start puts the window in the same
+        # place), so every run rewrites the file with new content. The clicks
+        # fall on the box and on its text by turns, so that no two make a
+        # double click.
+        box, text = d.content_point(*CHECKBOX_LOCK_SCREEN), d.content_point(80, 449)
         a, b = d.content_point(60, 300), d.content_point(190, 300)
-        step = 0.004
+        step = 0.01
         chain = []
-        for i in range(int(90 / step)):
-            chain += ["mousemove", *map(str, a if i % 2 == 0 else b), "sleep", str(step)]
+        for _ in range(int(90 / (2 * step))):
+            for lock, there in ((box, a), (text, b)):
+                chain += ["mousemove", *map(str, lock), "mousedown", "1", "mouseup", "1",
+                          "mousemove", *map(str, there), "sleep", str(step)]
         pointer = d.start("pointer", ["xdotool", *chain])
         random_delay = random.Random(20240611).uniform
+        inside = 0
+        known = set(os.listdir(folder))  # left by the kills so far
         for kill in range(self.KILLS):
             time.sleep(random_delay(0.02, 0.45))
+            inside += self.stop_inside_a_rewrite(d.slumbrix, folder, known)
             d.kill_slumbrix()
+            known = set(os.listdir(folder))
             with open(d.settings_path, "rb") as f:
                 content = f.read()
             self.assertEqual(whole_settings(content).keys(), settings.keys(), f"after kill {kill + 1}")
             d.slumbrix = d.start("slumbrix", [d.binary])
         d.kill_slumbrix()
         d.stop(pointer)
+        print(f"{inside} of {self.KILLS} kills landed inside a rewrite of the settings file", file=sys.stderr)
+        self.assertGreater(inside, 0, "no kill landed inside a rewrite")
 
         left = sorted(set(os.listdir(folder)) - {"Slumbrix"})
         d.start_slumbrix()
@@ -547,8 +602,29 @@ class SettingsKillTest(SlumbrixTestCase):
         d.move_pointer(*d.content_point(*LABEL_STATUS))
         d.quit_slumbrix()
         with open(d.settings_path, "rb") as f:
-            self.assertEqual(whole_settings(f.read()), settings)
+            kept = whole_settings(f.read())
+        self.assertIn(kept.pop("screenLockActive"), ("true", "false"))
+        self.assertEqual(kept, {k: v for k, v in settings.items() if k != "screenLockActive"})
         self.assertEqual(sorted(os.listdir(folder)), ["Slumbrix"])
+
+    @staticmethod
+    def stop_inside_a_rewrite(process, folder, known):
+        """Stops the program where it is and tells whether it was rewriting
+        the settings file there: a new file of its own open in the settings
+        folder (written unnamed until complete), or one named there beside
+        the files `known` and not yet renamed into place."""
+        process.send_signal(signal.SIGSTOP)
+        wait_until(lambda: open(f"/proc/{process.pid}/stat").read().rsplit(")", 1)[1].split()[0] in "TtZ", 5,
+                   "the program to stop")
+        settings = os.path.join(folder, "Slumbrix")
+        writing = False
+        for fd in os.listdir(f"/proc/{process.pid}/fd"):
+            try:
+                target = os.readlink(f"/proc/{process.pid}/fd/{fd}")
+            except OSError:
+                continue
+            writing = writing or (target.startswith(folder + "/") and target != settings)
+        return writing or bool(set(os.listdir(folder)) - known - {"Slumbrix"})
 
 
 class LifecycleTest(SlumbrixTestCase):

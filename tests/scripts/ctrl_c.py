@@ -2,7 +2,7 @@
 """Starts a command on a terminal of its own, as a user would in a shell,
 waits for a window on the X display it reports, presses Ctrl+C, and checks
 that the command ends cleanly: status 0, no lost X connection, and its X
-server gone afterwards.
+server gone by the time it has ended.
 
 Usage: ctrl_c.py COMMAND [ARGS...]
 The command prints "DISPLAY=:N" (as scripts/with-xserver does) before the
@@ -10,6 +10,7 @@ program opens its window. It runs with private data and runtime folders and
 without buses, so it neither touches the user's settings nor meets a running
 Slumbrix or the real logind.
 """
+import ctypes
 import os
 import pty
 import re
@@ -40,6 +41,40 @@ def read_until(fd, output, done, deadline):
     return True
 
 
+class XServerWatch:
+    """A connection to an X server, held open to tell whether that very server
+    has gone (its display number may serve another server soon after)."""
+
+    def __init__(self, display):
+        self.xcb = ctypes.CDLL("libxcb.so.1")
+        self.xcb.xcb_connect.restype = ctypes.c_void_p
+        self.xcb.xcb_connect.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
+        self.xcb.xcb_connection_has_error.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_poll_for_event.restype = ctypes.c_void_p
+        self.xcb.xcb_poll_for_event.argtypes = [ctypes.c_void_p]
+        self.xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+        self.libc = ctypes.CDLL(None)
+        self.libc.free.argtypes = [ctypes.c_void_p]
+        self.connection = self.xcb.xcb_connect(display.encode(), None)
+
+    def connected(self):
+        return bool(self.connection) and self.xcb.xcb_connection_has_error(self.connection) == 0
+
+    def gone(self):
+        """Whether the server has closed the connection: once its process has
+        ended, a read finds the end of the stream at once."""
+        while True:
+            event = self.xcb.xcb_poll_for_event(self.connection)
+            if not event:
+                break
+            self.libc.free(event)
+        return not self.connected()
+
+    def close(self):
+        if self.connection:
+            self.xcb.xcb_disconnect(self.connection)
+
+
 def has_window(display):
     result = subprocess.run(["xprop", "-display", display, "-root", "_NET_CLIENT_LIST"],
                             capture_output=True, text=True)
@@ -68,9 +103,13 @@ def main(argv):
     deadline = time.monotonic() + TIMEOUT
     failures = []
     display = None
+    server = None
     try:
         if read_until(fd, output, lambda out: re.search(rb"DISPLAY=(:\d+)", out), deadline):
             display = re.search(rb"DISPLAY=(:\d+)", output).group(1).decode()
+            server = XServerWatch(display)
+            if not server.connected():
+                failures.append(f"cannot connect to the X server on {display}")
             while not has_window(display):
                 if time.monotonic() > deadline:
                     raise TimeoutError
@@ -90,8 +129,10 @@ def main(argv):
         failures.append(f"status {os.waitstatus_to_exitcode(status)} after Ctrl+C, not 0")
     if re.search(r"lost the connection|connection broke|XIO", text, re.IGNORECASE):
         failures.append("the X server went before the program")
-    if display and subprocess.run(["xprop", "-display", display, "-root"], capture_output=True).returncode == 0:
+    if server and server.connected() and not server.gone():
         failures.append(f"the X server on {display} still runs")
+    if server:
+        server.close()
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
     return 1 if failures else 0

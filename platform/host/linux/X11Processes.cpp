@@ -73,12 +73,16 @@ X11Processes::X11Processes(XConnection& x) : x_(x)
     if (!d)
         return;
     activeAtom_ = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    pidAtom_ = XInternAtom(d, "_NET_WM_PID", False);
     x_.listen(this, [this](const xcb_generic_event_t& event) {
         if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
             return;
         const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         if (notify.window == x_.root() && notify.atom == activeAtom_)
             activeChanged_ = true;
+        else if (notify.window == active_ && active_ != x_.root() &&
+                 (notify.atom == XA_WM_CLASS || notify.atom == XA_WM_CLIENT_MACHINE || notify.atom == pidAtom_))
+            ownerChanged_ = true;
     });
     x_.selectRootEvents(XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
@@ -86,6 +90,22 @@ X11Processes::X11Processes(XConnection& x) : x_(x)
 X11Processes::~X11Processes()
 {
     x_.stopListening(this);
+    hearPropertiesOf(None);
+}
+
+// Hears the property changes of that window only (None: of no window). The
+// root window's events are the connection's own, never changed here. A window
+// that is gone makes the request fail, which ends nothing.
+void X11Processes::hearPropertiesOf(unsigned long window) const
+{
+    Display* d = x_.display();
+    if (!d)
+        return;
+    if (active_ != None && active_ != x_.root())
+        XSelectInput(d, active_, NoEventMask);
+    if (window != None && window != x_.root())
+        XSelectInput(d, window, PropertyChangeMask);
+    XFlush(d);
 }
 
 X11Processes::Owner X11Processes::ownerOf(unsigned long window) const
@@ -141,17 +161,23 @@ std::optional<std::string> X11Processes::frontmostProcessName() const
     Display* d = x_.display();
     if (!d)
         return std::nullopt;
-    if (!activeChanged_)
+    if (activeChanged_) {
+        activeChanged_ = false;  // before reading, so that a later change is heard
+        auto active = longProperty(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        const unsigned long window = active.empty() ? None : active.front();
+        if (window != active_) {
+            // Heard from before its properties are read, so that no change slips between.
+            hearPropertiesOf(window);
+            active_ = window;
+            ownerChanged_ = true;
+        }
+    }
+    if (!ownerChanged_)
         return frontmost_;
-    activeChanged_ = false;  // before reading, so that a later change is heard
-    auto active = longProperty(d, DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    const unsigned long window = active.empty() ? None : active.front();
-    if (window == active_ && frontmost_)
-        return frontmost_;
-    active_ = window;
+    ownerChanged_ = false;
     frontmost_.reset();
-    if (window != None) {
-        Owner owner = ownerOf(window);
+    if (active_ != None) {
+        Owner owner = ownerOf(active_);
         if (!owner.name.empty())  // a window that is gone tells nothing
             frontmost_ = owner.name;
     }

@@ -17,7 +17,9 @@ class XConnection;
 // (WM_CLIENT_MACHINE); a window from elsewhere is an entry of its own.
 // The frontmost is looked up when asked, and only after the root window told
 // of a change of _NET_ACTIVE_WINDOW; its owner's name, only when the window
-// itself changed. Asked again before, it costs the X server nothing.
+// itself changed or told of a change of a property that names it (a program
+// may set its class after its window is mapped and active). Asked again
+// before, it costs the X server nothing.
 class X11Processes : public ProcessService {
 public:
     explicit X11Processes(XConnection& x);
@@ -31,13 +33,16 @@ public:
 private:
     struct Owner;
     Owner ownerOf(unsigned long window) const;
+    void hearPropertiesOf(unsigned long window) const;
 
     XConnection& x_;
     std::string hostName_;
     unsigned long activeAtom_ = 0;
-    // The frontmost as last looked up; stale until the first look and after
-    // each change of the active window.
+    unsigned long pidAtom_ = 0;
+    // The frontmost as last looked up; stale until the first look, after each
+    // change of the active window and after each change of its naming properties.
     mutable bool activeChanged_ = true;
+    mutable bool ownerChanged_ = false;
     mutable unsigned long active_ = 0;
     mutable std::optional<std::string> frontmost_;
 };

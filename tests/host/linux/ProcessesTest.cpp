@@ -1,9 +1,13 @@
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 // Xlib last: its macros would rename words in the headers above.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 const std::string kHelperName = "slumbrix_test_window";
@@ -74,12 +79,45 @@ protected:
         return pid;
     }
 
-    void activate(unsigned long window)
+    // Asks the window manager to activate the window and waits until the X
+    // server holds it as the root's _NET_ACTIVE_WINDOW.
+    void activateOnServer(unsigned long window)
     {
         ASSERT_EQ(std::system(("xdotool windowactivate --sync " + std::to_string(window)).c_str()), 0);
+        ASSERT_TRUE(waitFor(10000, [&] { return activeWindowOnServer() == window; }))
+            << "window " << window << " did not become active";
     }
 
-    // Sets the root's _NET_ACTIVE_WINDOW directly, as no window manager would.
+    // Activates the window; the services' connection has the events of the
+    // change in its queue then.
+    void activate(unsigned long window)
+    {
+        activateOnServer(window);
+        roundTrip(x);
+    }
+
+    // The root's _NET_ACTIVE_WINDOW as the server holds it now; 0 without one.
+    static unsigned long activeWindowOnServer()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        unsigned long window = 0;
+        if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data && format == 32 && count == 1)
+            window = *reinterpret_cast<const unsigned long*>(data);
+        if (data)
+            XFree(data);
+        XCloseDisplay(d);
+        return window;
+    }
+
+    // Sets the root's _NET_ACTIVE_WINDOW directly, as no window manager would;
+    // the services' connection has the event of the change in its queue then.
     void setActiveWindowProperty(std::optional<unsigned long> window)
     {
         Display* d = XOpenDisplay(nullptr);
@@ -90,6 +128,44 @@ protected:
         else
             XDeleteProperty(d, DefaultRootWindow(d), active);
         XCloseDisplay(d);
+        roundTrip(x);
+    }
+
+    // Waits until the services' X socket holds, still unread, the root
+    // window's notice of a change of _NET_ACTIVE_WINDOW.
+    bool activeChangeWaitsInTheSocket()
+    {
+        Display* d = XOpenDisplay(nullptr);
+        const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        XCloseDisplay(d);
+        const int fd = xcb_get_file_descriptor(x.xcb());
+        return waitFor(10000, [&] {
+            // Nothing is asked meanwhile, so the socket holds events alone, 32 bytes each.
+            unsigned char bytes[32 * 128];
+            const ssize_t got = recv(fd, bytes, sizeof bytes, MSG_PEEK | MSG_DONTWAIT);
+            for (ssize_t at = 0; at + 32 <= got; at += 32) {
+                std::uint32_t window = 0;
+                std::uint32_t atom = 0;
+                std::memcpy(&window, bytes + at + 4, 4);
+                std::memcpy(&atom, bytes + at + 8, 4);
+                if ((bytes[at] & 0x7f) == XCB_PROPERTY_NOTIFY && window == x.root() && atom == active)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // Gives a window a class, as its program would after mapping it; the
+    // services' connection has whatever event that brings in its queue then.
+    void setClass(unsigned long window, const char* cls)
+    {
+        Display* d = XOpenDisplay(nullptr);
+        std::string name = "helper";
+        std::string value = cls;
+        XClassHint hint{name.data(), value.data()};
+        XSetClassHint(d, window, &hint);
+        XCloseDisplay(d);
+        roundTrip(x);
     }
 
     XConnection x;
@@ -151,6 +227,36 @@ TEST_F(ProcessesTest, FrontmostIsLookedUpOnlyWhenTheActiveWindowChanges)
     EXPECT_EQ(processes.frontmostProcessName(), "Beta");
 }
 
+// A program may name its window only after the window is mapped and active:
+// the name follows once the window's properties change, with no change of the
+// active window.
+struct LateClassCase {
+    const char* name;
+    const char* traits;                  // the window's as it maps
+    std::optional<std::string> before;  // its name before the class is set
+};
+
+class LateClassTest : public ProcessesTest, public testing::WithParamInterface<LateClassCase> {};
+void PrintTo(const LateClassCase& c, std::ostream* out) { *out << c.name; }
+
+TEST_P(LateClassTest, TheActiveWindowIsNamedAgainWhenItsClassIsSet)
+{
+    const auto window = windowsOfOneProcess({GetParam().traits}).front();
+    activate(window);
+    ASSERT_EQ(processes.frontmostProcessName(), GetParam().before);
+
+    setClass(window, "Late");
+
+    EXPECT_EQ(processes.frontmostProcessName(), "Late");
+    EXPECT_EQ(requestsDuring(x, [&] { processes.frontmostProcessName(); }), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, LateClassTest,
+    testing::Values(LateClassCase{"NoOwner", "pid=0 machine=-", std::nullopt},
+                    LateClassCase{"NamedByItsExecutable", "", kHelperName}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Told of the event loop's wakes, the connection reads the X socket once per
 // wake: a change that arrives after that read is heard at the next wake.
 TEST_F(ProcessesTest, OneReadOfTheSocketPerWakeOfTheLoop)
@@ -161,7 +267,8 @@ TEST_F(ProcessesTest, OneReadOfTheSocketPerWakeOfTheLoop)
     x.nextWake();
     ASSERT_EQ(processes.frontmostProcessName(), "Alpha");
 
-    activate(beta.front());
+    activateOnServer(beta.front());
+    ASSERT_TRUE(activeChangeWaitsInTheSocket());
     EXPECT_EQ(processes.frontmostProcessName(), "Alpha");
     x.nextWake();
     EXPECT_EQ(processes.frontmostProcessName(), "Beta");

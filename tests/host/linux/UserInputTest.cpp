@@ -1,4 +1,5 @@
 #include <xcb/randr.h>
+#include <xcb/sync.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -62,9 +63,20 @@ TEST(X11UserInput, ThePointerAndTheScreenInRootPixels)
 
 TEST(X11UserInput, NoRequestWhileNoInputAndOneAnswerPerPassAfterInput)
 {
+    // The input alarm's events as the services' connection reads them: the
+    // server sends one when it notices input, at a moment of its own.
+    int alarmsHeard = 0;
     XConnection x;
     X11UserInput input(x);
+    const std::uint8_t alarmNotify = xcb_get_extension_data(x.xcb(), &xcb_sync_id)->first_event + XCB_SYNC_ALARM_NOTIFY;
+    x.listen(&alarmsHeard, [&](const xcb_generic_event_t& event) {
+        alarmsHeard += (event.response_type & 0x7f) == alarmNotify;
+    });
     movePointer(300, 200);
+    ASSERT_TRUE(waitFor(10000, [&] {
+        x.readEvents();
+        return alarmsHeard == 1;
+    })) << "no alarm for the first input";
     readAsAPassDoes(input);
 
     for (int pass = 0; pass < 3; ++pass) {
@@ -74,21 +86,29 @@ TEST(X11UserInput, NoRequestWhileNoInputAndOneAnswerPerPassAfterInput)
     nextPass();
     ASSERT_GE(input.idleNanoseconds(), ns(400ms));
 
-    // Input resumes: the alarm's event comes, and the next pass asks once:
-    // the alarm re-armed, the pointer and the idle counter, in one round trip.
+    // Input resumes: the passes ask nothing until the alarm's event comes,
+    // and the pass that reads it asks once: the alarm re-armed, the pointer
+    // and the idle counter, in one round trip.
+    const auto beforeInput = std::chrono::steady_clock::now();
     movePointer(310, 220);
     PassReading seen{};
     int asked = 0;
     int passesThatAsked = 0;
-    for (int pass = 0; pass < 20 && seen.x != 310; ++pass) {
+    const bool heard = waitFor(10000, [&] {
         nextPass();
         const int requests = requestsDuring(x, [&] { seen = readAsAPassDoes(input); });
         asked += requests;
         passesThatAsked += requests > 0;
-    }
+        return alarmsHeard == 2;
+    });
+    const auto sinceInput = std::chrono::steady_clock::now() - beforeInput;
+    x.stopListening(&alarmsHeard);
+    ASSERT_TRUE(heard) << "no alarm for the input";
     EXPECT_EQ(seen.x, 310);
     EXPECT_EQ(seen.y, 220);
-    EXPECT_LT(seen.idle, ns(400ms));
+    // Read after the input (the server counts whole milliseconds), not the
+    // earlier answer grown by the time since.
+    EXPECT_LE(seen.idle, ns(sinceInput + 2ms));
     EXPECT_EQ(passesThatAsked, 1);
     EXPECT_EQ(asked, 3);
 

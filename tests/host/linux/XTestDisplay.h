@@ -16,3 +16,7 @@ class XConnection;
 
 // How many requests `work` sends on the services' connection.
 int requestsDuring(XConnection& x, const std::function<void()>& work);
+
+// One question and its answer on the services' connection: every event the
+// server sent it before answering lies in the connection's queue then.
+void roundTrip(XConnection& x);

@@ -81,9 +81,14 @@ TEST_F(ProgramWindowsTest, TheMainWindowIsLaidOutInWindowCoordinates) {
     };
     for (const Place& place : kPlaces) EXPECT_EQ(placeOf(*main, place.name), place.at) << place.name;
     EXPECT_EQ(childOf<QWidget>(*main, "fadespot(1)")->parentWidget(), childOf<QGroupBox>(*main, "GroupBox3"));
-    // The passes rewrite the status line (the first one comes 500 ms after start-up,
-    // maybe before the window is on screen): the label shows the model's text of the moment.
-    EXPECT_EQ(childOf<QLabel>(*main, "LabelSleepTime")->text().toStdString(), main->LabelSleepTime()->Text());
+    // The passes rewrite the status line from the fake's fixed sleep setting and idle
+    // time, so once the first pass has run, every pass writes the same text.
+    fake.power.setMinutesToSleep(15);
+    fake.idle.setIdleSeconds(90);
+    const QString status = "CPU Sleep in 13.50 minutes.";
+    QLabel* label = childOf<QLabel>(*main, "LabelSleepTime");
+    EXPECT_TRUE(waitUntil([&] { return label->text() == status; }, 10000)) << label->text().toStdString();
+    EXPECT_EQ(main->LabelSleepTime()->Text(), status.toStdString());
     EXPECT_TRUE(childOf<QRadioButton>(*main, "Activeradiobutton")->isChecked()) << "its Open event selected it";
     EXPECT_FALSE(childOf<QToolButton>(*main, "BevelButtonDeleteSuspendedApps")->isEnabled());
 }
