@@ -115,5 +115,7 @@ int main(int argc, char** argv) {
     buses.session.answerAtStart();
     tray.show();
     quitSignals.listen();
-    return Main(platform, loop, &views);
+    const int status = Main(platform, loop, &views);
+    quitSignals.ignoreFromNowOn();  // what follows is teardown, after the save
+    return status;
 }

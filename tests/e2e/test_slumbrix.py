@@ -647,6 +647,17 @@ class LifecycleTest(SlumbrixTestCase):
         saved = d.read_settings()
         self.assertEqual((saved.get("SleepSpot"), saved.get("NeverSleepSpot")), ("2", "3"))
 
+    def test_sigterms_that_keep_coming_while_it_ends_still_end_it_with_status_0(self):
+        # A session's end may signal more than once: the signals after the
+        # first come while slumbrix saves and tears down, and change nothing.
+        d = self.start()
+        writes = self.watch_saves()
+        while d.slumbrix.poll() is None:
+            d.slumbrix.send_signal(signal.SIGTERM)
+            time.sleep(0.0005)
+        self.assertEqual(d.slumbrix.returncode, 0)
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+
     def test_sigterm_quits_at_once_while_a_message_box_is_up(self):
         d = self.start()
         d.activate(d.main_window)

@@ -56,9 +56,19 @@ void QuitSignals::listen() {
     });
 }
 
+void QuitSignals::ignoreFromNowOn() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signal : kQuitSignals) sigaction(signal, &ignore, nullptr);
+    ignoring_ = true;
+}
+
 QuitSignals::~QuitSignals() {
     if (!installed_) return;
-    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previousActions[i], nullptr);
+    if (!ignoring_) {
+        for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &previousActions[i], nullptr);
+    }
     delete notifier_.data();
     for (int& socket : wakeSockets) {
         ::close(socket);
