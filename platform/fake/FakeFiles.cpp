@@ -148,11 +148,8 @@ bool FakeFiles::replaceFile(const std::string& path, const std::string& bytes, c
 bool FakeFiles::writerRuns(long processId) const { return processId != processId_ && running_.count(processId) > 0; }
 
 void FakeFiles::removeLeftovers(const std::string& path) {
-    removeLeftoversBeside(path);
-    std::error_code error;
-    const fs::path target = fs::canonical(path, error);
-    if (!error && target != fs::path(path))
-        removeLeftoversBeside(target.string());
+    for (const fs::path& file : TemporaryFiles::rewrittenBeside(path))
+        removeLeftoversBeside(file.string());
 }
 
 void FakeFiles::removeLeftoversBeside(const std::string& file) {

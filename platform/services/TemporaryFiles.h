@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 // The names under which a rewrite keeps a file's new content beside it until
 // it renames it in place: a dot, the file's name, ".slumbrix-tmp-", the
@@ -55,6 +58,18 @@ inline std::optional<long> writerOf(const std::string& name, const std::string& 
         if (kLetters.find(c) == std::string_view::npos)
             return std::nullopt;
     return processId;
+}
+
+// The files beside which a rewrite of `path` may have left its temporaries:
+// the file itself and, where it is a symbolic link, the file it leads to (a
+// rewrite replaces the link's target and keeps the link).
+inline std::vector<std::filesystem::path> rewrittenBeside(const std::string& path) {
+    std::vector<std::filesystem::path> files{path};
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (!error && target != files.front())
+        files.push_back(target);
+    return files;
 }
 
 }  // namespace TemporaryFiles

@@ -338,12 +338,8 @@ std::optional<std::string> LinuxFiles::writeTemporary(const std::string& target,
 }
 
 void LinuxFiles::removeLeftovers(const std::string& path) {
-    removeLeftoversBeside(path);
-    // A rewrite of a symbolic link writes beside the file the link leads to.
-    std::error_code error;
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (!error && target != std::filesystem::path(path))
-        removeLeftoversBeside(target);
+    for (const std::filesystem::path& file : TemporaryFiles::rewrittenBeside(path))
+        removeLeftoversBeside(file);
 }
 
 int LinuxFiles::setCodes(int fd, const FileCodes& codes) {

@@ -15,8 +15,8 @@ class QDialog;
 // The framework's event loop on Qt's: each scheduled call is a one-shot
 // QTimer whose firing is one framework event; a modal window, a message box
 // and a command's wait for the system run a nested QEventLoop until they go.
-// quit() ends every loop, the nested ones too. The program ends only through quit(), never because its
-// last window was hidden.
+// quit() ends every loop, the nested ones too. The program ends only through
+// quit(), never because its last window was hidden.
 //
 // The QTimers are kept and reused: a call that fires or is cancelled frees
 // its timer for the next schedule(), so a model timer that re-arms itself

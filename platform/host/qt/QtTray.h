@@ -21,9 +21,10 @@ class QSystemTrayIcon;
 // platform's own Quit; a click on the icon calls the activation handler (it
 // shows the main window).
 //
-// Qt's tray icon asks the session bus whether a StatusNotifier host runs, and
+// Qt's tray icon asks Qt's session bus whether a StatusNotifier host runs, and
 // waits for its answer; so the icon itself is made only when show() is
-// called, which the program does once the session bus has answered.
+// called, which the program does once start-up has settled that bus (it has
+// answered, or stands for none).
 class QtTray : public DockTileService, public AppEventService {
 public:
     // `art` is the icon without a badge, ideally with a picture drawn for
