@@ -894,7 +894,8 @@ class DockMenuTest(SlumbrixTestCase):
         d.assert_running()
 
 
-def main():
+def main(module=None):
+    """Runs the tests of `module` (by default this file's), or those named."""
     global BINARY, OUT, TEST_WINDOW
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -909,7 +910,7 @@ def main():
     # PR_SET_PDEATHSIG; SIGTERM and SIGINT unwind through the tests' cleanup.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     loader = unittest.TestLoader()
-    module = sys.modules[__name__]
+    module = module or sys.modules[__name__]
     suite = loader.loadTestsFromNames(args.tests, module) if args.tests else loader.loadTestsFromModule(module)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     failed = len(result.failures) + len(result.errors)
