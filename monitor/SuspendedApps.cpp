@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "app/App.h"
 #include "monitor/StatusTexts.h"
@@ -26,6 +27,18 @@ constexpr std::array<const char*, 17> kExcludedProcessNames = {
 bool excluded(const std::string& name) {
     return std::any_of(kExcludedProcessNames.begin(), kExcludedProcessNames.end(),
                        [&](const char* excludedName) { return name == excludedName; });
+}
+
+// Whether `name` is one of the list's entries: a whole field, never a piece
+// of one. The text after the last separator counts too, so a list whose
+// last name lacks its separator still holds that name; an empty name is no
+// entry.
+bool listed(const std::string& list, const std::string& name) {
+    if (name.empty()) return false;
+    const int fields = CountFields(list, kSeparator);
+    for (int i = 1; i <= fields; ++i)
+        if (NthField(list, kSeparator, i) == name) return true;
+    return false;
 }
 
 // The list without entry `number` (from 1); the text after the last
@@ -52,7 +65,8 @@ void WindowPreferences::BevelButtonAddSuspendedApps_Action() {
     BevelButton& add = *BevelButtonAddSuspendedApps();
     if (add.MenuValue() >= 0) {
         const std::string name = add.List(add.MenuValue());
-        if (!name.empty() && InStr(app.suspendedApps, name) == 0) {
+        // A name holding the separator would read back as other entries.
+        if (!name.empty() && InStr(name, kSeparator) == 0 && !listed(app.suspendedApps, name)) {
             app.suspendedApps += name + kSeparator;
             ListboxSuspendedApps()->AddRow(name);
         }
@@ -80,22 +94,18 @@ void WindowPreferences::refreshSuspendedBox() {
 void WindowPreferences::refreshAddSuspendedButton() {
     BevelButton& add = *BevelButtonAddSuspendedApps();
     add.DeleteAllRows();
-    const std::string names = getProcessNames();
-    const int fields = CountFields(names, ",");  // 0 for the empty text
-    for (int i = 1; i <= fields; ++i) add.AddRow(NthField(names, ",", i));
+    for (const std::string& name : getProcessNames()) add.AddRow(name);
     add.setMenuValue(-1);
 }
 
-std::string WindowPreferences::getProcessNames() {
-    std::string names;
-    bool first = true;
+// The running processes' names in walk order, less the excluded ones. A list
+// of names, not one text joined with commas, which a name could hold.
+std::vector<std::string> WindowPreferences::getProcessNames() {
+    std::vector<std::string> names;
     ProcessMBS process;
     for (bool more = process.GetFirstProcess(); more; more = process.GetNextProcess()) {
-        const std::string name = process.Name();
-        if (excluded(name)) continue;
-        if (!first) names += ",";
-        names += name;
-        first = false;
+        std::string name = process.Name();
+        if (!excluded(name)) names.push_back(std::move(name));
     }
     return names;
 }
@@ -105,6 +115,6 @@ std::int32_t WindowPreferences::CheckSuspendedApps() {
     process.GetFrontProcess();
     const std::string front = process.Name();
     if (LabelSleepTime()->Text() == StatusText::kInactive && front == "ScreenSaverEngine") return 1;
-    if (InStr(App::instance()->suspendedApps, front) != 0) return 1;
+    if (listed(App::instance()->suspendedApps, front)) return 1;
     return 0;
 }

@@ -119,7 +119,7 @@ public:
     void main();
     void refreshSuspendedBox();
     void refreshAddSuspendedButton();
-    std::string getProcessNames();
+    std::vector<std::string> getProcessNames();
     std::int32_t CheckSuspendedApps();
     void doDontSleep(std::int32_t mode);
     void updateDockMenu();

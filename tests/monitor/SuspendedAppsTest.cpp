@@ -75,9 +75,8 @@ TEST_F(ListTest, TheAddMenuOffersTheRunningProcessesLessTheSeventeenExcludedName
                                  "sLCCengine", "TCCengine", "iTunes Helper", "Safari Web Content", "Finder",
                                  "Slumbrix", "MyDock", "Dock Helper", "Mail", "Mail", "Comma, Inc."});
     startWithList("");
-    EXPECT_EQ(rowsOf(addButton()),
-              (std::vector<std::string>{"Finder", "Slumbrix", "MyDock", "Dock Helper", "Mail", "Mail", "Comma",
-                                        " Inc."}));
+    EXPECT_EQ(rowsOf(addButton()), (std::vector<std::string>{"Finder", "Slumbrix", "MyDock", "Dock Helper", "Mail",
+                                                             "Mail", "Comma, Inc."}));
     EXPECT_EQ(addButton().MenuValue(), -1);
 }
 
@@ -107,13 +106,19 @@ const AddCase kAdds[] = {
     {"IntoTheEmptyList", "", "Mail", "Mail<|>"},
     {"AtTheEnd", "Mail<|>", "Preview", "Mail<|>Preview<|>"},
     {"AlreadyListed", "Mail<|>", "Mail", "Mail<|>"},
-    {"ContainedInAListedName", "EditPro<|>", "Edit", "EditPro<|>"},
+    {"AlreadyListedAmongOthers", "Notes<|>Mail<|>Preview<|>", "Mail", "Notes<|>Mail<|>Preview<|>"},
+    {"ContainedInAListedName", "EditPro<|>", "Edit", "EditPro<|>Edit<|>"},
+    {"StartOfAListedName", "Mailplane<|>", "Mail", "Mailplane<|>Mail<|>"},
     {"ContainingAListedName", "Edit<|>", "EditPro", "Edit<|>EditPro<|>"},
+    {"SpanningTwoListedNames", "Mail<|>Preview<|>", "l<|>P", "Mail<|>Preview<|>"},
+    {"HoldingTheSeparator", "Mail<|>", "A<|>B", "Mail<|>"},
+    {"TheSeparatorAlone", "", "<|>", ""},
+    {"WithAComma", "Mail<|>", "Acme, Inc", "Mail<|>Acme, Inc<|>"},
 };
 
 class AddTest : public ListTest, public ::testing::WithParamInterface<AddCase> {};
 
-TEST_P(AddTest, AddAppendsAChosenNameThatDoesNotOccurInTheList) {
+TEST_P(AddTest, AddAppendsAChosenNameThatIsNotAnEntryYet) {
     const AddCase& c = GetParam();
     startWithList(c.before);
     offer(c.chosen);
@@ -209,7 +214,12 @@ const FrontCase kFronts[] = {
     {"NoProcessInFront", "Mail<|>", std::nullopt, "CPU Sleep in 3.00 minutes.", 0},
     {"Listed", "Mail<|>Preview<|>", "Preview", "CPU Sleep in 3.00 minutes.", 1},
     {"ListedWithoutSeparator", "Mail<|>Preview", "Preview", "CPU Sleep in 3.00 minutes.", 1},
-    {"PartOfAListedName", "EditPro<|>", "Edit", "CPU Sleep in 3.00 minutes.", 1},
+    {"PartOfAListedName", "EditPro<|>", "Edit", "CPU Sleep in 3.00 minutes.", 0},
+    {"EndOfAListedName", "UXTerm<|>", "XTerm", "CPU Sleep in 3.00 minutes.", 0},
+    {"OneLetterOfAListedName", "UXTerm<|>", "e", "CPU Sleep in 3.00 minutes.", 0},
+    {"TheSeparator", "UXTerm<|>", "<|>", "CPU Sleep in 3.00 minutes.", 0},
+    {"SpanningTwoEntries", "Mail<|>Preview<|>", "l<|>P", "CPU Sleep in 3.00 minutes.", 0},
+    {"ListedAmongOthers", "Notes<|>UXTerm<|>Mail<|>", "UXTerm", "CPU Sleep in 3.00 minutes.", 1},
     {"CaseCounts", "mail<|>", "Mail", "CPU Sleep in 3.00 minutes.", 0},
     {"ScreenSaverWhileInactive", "", "ScreenSaverEngine", "CPU Sleep is inactive.", 1},
     {"ScreenSaverOtherwise", "", "ScreenSaverEngine", "CPU Sleep is disabled.", 0},
@@ -228,6 +238,23 @@ TEST_P(FrontTest, CheckSuspendedAppsTellsWhetherTheFrontProcessCountsAsListed) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FrontTest, ::testing::ValuesIn(kFronts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With screen dimming allowed, a window whose name is only a piece of a
+// listed name holds no inhibitor; the listed one itself does.
+TEST_F(ListTest, OnlyAListedNameItselfHoldsTheInhibitor) {
+    program.storeSettings({{"screenDimActive", "true"}});
+    startWithList("UXTerm<|>");
+    for (const char* front : {"XTerm", "e", "<|>", "Term<|>"}) {
+        fake().processes.setFrontmost(std::string(front));
+        passes(3);
+        EXPECT_EQ(fake().shell.runningBackgroundCount(), 0u) << front;
+        EXPECT_EQ(app().sleepInactive, 0) << front;
+    }
+    fake().processes.setFrontmost("UXTerm");
+    passes();
+    EXPECT_EQ(fake().shell.runningBackgroundCount(), 1u);
+    EXPECT_EQ(app().sleepInactive, 1);
+}
 
 TEST_F(ListTest, AListedApplicationInFrontKeepsAwakeAndTheScreenSaverDoesNotEndIt) {
     startWithList("Keynote<|>");
