@@ -32,13 +32,16 @@ std::vector<std::string> linesWhere(const std::vector<FakeShell::Command>& comma
 
 }  // namespace
 
-void FakeShell::runToEnd(const std::string& commandLine) {
+int FakeShell::runToEnd(const std::string& commandLine) {
     commands_.push_back({commandLine, false});
     auto script = scripts_.find(commandLine);
-    if (script == scripts_.end()) return;
-    std::function<void()> run = std::move(script->second);
-    scripts_.erase(script);
-    loop_.runCommand(run);
+    if (script != scripts_.end()) {
+        std::function<void()> run = std::move(script->second);
+        scripts_.erase(script);
+        loop_.runCommand(run);
+    }
+    auto errorCode = errorCodes_.find(commandLine);
+    return errorCode == errorCodes_.end() ? kShellDone : errorCode->second;
 }
 
 std::unique_ptr<BackgroundRun> FakeShell::startBackground(const std::string& commandLine) {

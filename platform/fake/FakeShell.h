@@ -13,7 +13,9 @@ class FakeEventLoop;
 // Records every command line in order. A background run stays running until
 // the program closes it or the test ends it (endBackground: it died alone).
 // A line run to its end ends at once, unless the test has given it a script
-// (whileRunning): then it runs as long as the script, in a nested loop.
+// (whileRunning): then it runs as long as the script, in a nested loop. It
+// ends with error code 0 unless the test has given the line another
+// (answerWith).
 class FakeShell : public ShellService {
 public:
     explicit FakeShell(FakeEventLoop& loop) : loop_(loop) {}
@@ -29,7 +31,7 @@ public:
         bool closedByProgram = false;
     };
 
-    void runToEnd(const std::string& commandLine) override;
+    int runToEnd(const std::string& commandLine) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
 
     // Every line, run to its end or started in the background, in order.
@@ -47,10 +49,15 @@ public:
     // starts, it runs the script in a nested loop of the fake loop with the
     // scheduled calls held (FakeEventLoop::runCommand).
     void whileRunning(const std::string& line, std::function<void()> script) { scripts_[line] = std::move(script); }
+    // Every later run of `line` to its end gives `errorCode` (ShellService's
+    // codes: kShellFailed for a refusal, kShellNoAnswer for a call left
+    // unanswered, an exit status), until the test answers otherwise.
+    void answerWith(const std::string& line, int errorCode) { errorCodes_[line] = errorCode; }
 
 private:
     FakeEventLoop& loop_;
     std::map<std::string, std::function<void()>> scripts_;
+    std::map<std::string, int> errorCodes_;
     std::vector<Command> commands_;
     std::vector<std::shared_ptr<Run>> runs_;
 };

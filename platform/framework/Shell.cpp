@@ -8,11 +8,14 @@ void Shell::Execute(const std::string& commandLine) {
     Application& app = Application::current();
     // Once the application quits nothing more runs: a sleep whose lock wait
     // a quit ended must not follow the program out.
-    if (app.quitting()) return;
+    if (app.quitting()) {
+        errorCode_ = kShellFailed;
+        return;
+    }
     ShellService& shell = app.platform().shell;
     if (mode_ == 0) {
         Application::CommandScope running;
-        shell.runToEnd(commandLine);
+        errorCode_ = shell.runToEnd(commandLine);
         return;
     }
     // One background command per shell: a new start ends the previous one.

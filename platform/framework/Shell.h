@@ -8,7 +8,10 @@
 // The framework's shell command runner. Mode 0 runs a command to its end;
 // modes 1 and 2 start it in the background, where IsRunning tests it and Close
 // ends it. A background command ends with its Shell. Once the application
-// quits, Execute runs nothing.
+// quits, Execute runs nothing. ErrorCode tells what became of the last line
+// run to its end: 0 when it did what it says, kNoAnswer when it was sent and
+// not answered in time (it may still take effect), any other value when it
+// failed or was refused, or did not run at all.
 class Shell {
 public:
     Shell() = default;
@@ -21,8 +24,12 @@ public:
     void Execute(const std::string& commandLine);
     bool IsRunning() const;
     void Close();
+    int ErrorCode() const { return errorCode_; }
+
+    static constexpr int kNoAnswer = kShellNoAnswer;
 
 private:
     int mode_ = 0;
+    int errorCode_ = 0;
     std::unique_ptr<BackgroundRun> run_;
 };

@@ -11,12 +11,20 @@ public:
     virtual void Close() = 0;
 };
 
+// What became of a line run to its end: 0 when it did what it says; else its
+// exit status, or kShellFailed where the system refused it or it could not
+// be carried out (it will not happen); or kShellNoAnswer where it was asked
+// and gave no answer within its bound, so that it may still happen.
+constexpr int kShellDone = 0;
+constexpr int kShellFailed = 1;
+constexpr int kShellNoAnswer = -1;
+
 // Runs the program's command lines.
 class ShellService {
 public:
     virtual ~ShellService() = default;
-    // Runs the line to its end; output and status are not reported.
-    virtual void runToEnd(const std::string& commandLine) = 0;
+    // Runs the line to its end; its error code (above). Output is not reported.
+    virtual int runToEnd(const std::string& commandLine) = 0;
     // Starts the line in the background and returns at once.
     virtual std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) = 0;
 };

@@ -65,6 +65,26 @@ TEST_F(FrameworkTest, ShellModeZeroRunsToTheEndAndOtherModesInTheBackground) {
     EXPECT_EQ(fake.shell.backgroundLines().size(), 3u);
 }
 
+TEST_F(FrameworkTest, ShellErrorCodeTellsWhatBecameOfTheLastLineRunToItsEnd) {
+    fake.shell.answerWith("refused", kShellFailed);
+    fake.shell.answerWith("exits 3", 3);
+    fake.shell.answerWith("unanswered", kShellNoAnswer);
+    Shell shell;
+    const std::vector<std::pair<std::string, int>> runs = {
+        {"refused", kShellFailed}, {"done", 0}, {"exits 3", 3}, {"unanswered", Shell::kNoAnswer}, {"done", 0}};
+    for (const auto& [line, errorCode] : runs) {
+        shell.Execute(line);
+        EXPECT_EQ(shell.ErrorCode(), errorCode) << line;
+    }
+
+    shell.Execute("done");
+    ASSERT_EQ(shell.ErrorCode(), 0);
+    app.Quit();
+    shell.Execute("done");
+    EXPECT_NE(shell.ErrorCode(), 0) << "a line that never ran was reported done";
+    EXPECT_NE(shell.ErrorCode(), Shell::kNoAnswer);
+}
+
 TEST_F(FrameworkTest, ShellRunsNothingOnceTheApplicationQuitsButAgainWhenAWindowCancelsTheQuit) {
     testWindow()->cancelClose = true;
     app.Quit();  // the window stops the quit

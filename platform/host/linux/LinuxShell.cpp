@@ -40,6 +40,13 @@ QString objectPath(const QDBusMessage& reply)
 {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
+
+// The error code of a command run as a child: its exit status; one that
+// could not be started failed.
+int childOutcome(int status)
+{
+    return status < 0 ? kShellFailed : status;
+}
 }  // namespace
 
 LinuxShell::LinuxShell(Buses& buses) : LinuxShell(buses, Fallbacks{}) {}
@@ -60,11 +67,15 @@ QDBusMessage LinuxShell::callLogind(const QString& path, const QString& interfac
 
 QDBusMessage LinuxShell::askLogind(const QDBusMessage& call)
 {
+    lastUnanswered_ = false;
     if (logindStalled_)
         return call.createErrorReply(QDBusError::NoReply, QStringLiteral("logind did not answer"));
     QDBusMessage reply = buses_.system.call(call);
     const QDBusError::ErrorType error = QDBusError(reply).type();
     logindStalled_ = error == QDBusError::NoReply || error == QDBusError::Timeout;
+    // Without a connection the bus had not answered and the call went
+    // nowhere; with one, it was sent, and logind may yet carry it out.
+    lastUnanswered_ = logindStalled_ && buses_.system.connection().has_value();
     return reply;
 }
 
@@ -82,15 +93,14 @@ void LinuxShell::setNestedWait(NestedWait wait)
     wait_ = wait ? std::move(wait) : NestedWait(waitInOwnLoop);
 }
 
-void LinuxShell::runToEnd(const std::string& commandLine)
+int LinuxShell::runToEnd(const std::string& commandLine)
 {
     logindStalled_ = false;
     if (commandLine == kSleepNow || commandLine == kFinderSleep)
-        suspend();
-    else if (commandLine == kLockScreen)
-        lockSession();
-    else
-        runChildToEnd(underShell(commandLine));
+        return suspend();
+    if (commandLine == kLockScreen)
+        return lockSession();
+    return childOutcome(runChildToEnd(underShell(commandLine)));
 }
 
 std::unique_ptr<BackgroundRun> LinuxShell::startBackground(const std::string& commandLine)
@@ -110,39 +120,49 @@ std::unique_ptr<BackgroundRun> LinuxShell::startBackground(const std::string& co
     return std::make_unique<ChildRun>(commandLine);
 }
 
-void LinuxShell::suspend()
+int LinuxShell::suspend()
 {
     QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("Suspend"), {false});
     if (logindAbsent(reply)) {
         suspendNotice_.say("no logind on the system bus: sleeping with " + fallbacks_.suspend.front());
-        runChildToEnd(fallbacks_.suspend);
-    } else if (failed(reply)) {
-        suspendNotice_.say("logind did not suspend: " + reply.errorMessage().toStdString());
+        return childOutcome(runChildToEnd(fallbacks_.suspend));
     }
+    if (!failed(reply))
+        return kShellDone;
+    if (lastUnanswered_) {
+        // The call waits in logind's queue and may still be carried out.
+        suspendUnansweredNotice_.say("logind has not answered yet: the machine may still sleep");
+        return kShellNoAnswer;
+    }
+    suspendNotice_.say("logind did not suspend: " + reply.errorMessage().toStdString());
+    return kShellFailed;
 }
 
-void LinuxShell::lockSession()
+int LinuxShell::lockSession()
 {
     QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("GetSessionByPID"),
                                     {uint(getpid())});
     if (logindAbsent(reply)) {
         lockNotice_.say("no logind on the system bus: locking with " + fallbacks_.lock.front());
-        runChildToEnd(fallbacks_.lock);
-        return;
+        return childOutcome(runChildToEnd(fallbacks_.lock));
     }
-    QString session;  // the object of the session asked to lock
+    QString session;        // the object of the session asked to lock
+    bool mayLock = false;  // a lock request went unanswered: logind may still carry it out
     if (!failed(reply)) {
         session = objectPath(reply);
         reply = callLogind(session, logind::kSession, QStringLiteral("Lock"));
+        mayLock = lastUnanswered_;
     }
     const char* sessionId = std::getenv("XDG_SESSION_ID");
     if (failed(reply) && sessionId && *sessionId) {
         reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("LockSession"),
                            {QString::fromLocal8Bit(sessionId)});
+        mayLock = mayLock || lastUnanswered_;
         session = sessionObject(QString::fromLocal8Bit(sessionId));
     }
     if (failed(reply)) {
         reply = callLogind(kAutoSession, logind::kSession, QStringLiteral("Lock"));
+        mayLock = mayLock || lastUnanswered_;
         // logind's signals name the session itself, never its "auto" alias.
         session = sessionObject(
             logind::propertyValue(askLogind(logind::sessionPropertyGet(kAutoSession, QStringLiteral("Id")))).toString());
@@ -151,9 +171,10 @@ void LinuxShell::lockSession()
     }
     if (failed(reply)) {
         lockNotice_.say("logind did not lock this session: " + reply.errorMessage().toStdString());
-        return;
+        return mayLock ? kShellNoAnswer : kShellFailed;
     }
     waitUntilLocked(session);
+    return kShellDone;
 }
 
 void LinuxShell::waitUntilLocked(const QString& session)

@@ -20,7 +20,10 @@ struct Buses;
 // out through systemd-logind on the system bus:
 // - "/usr/bin/pmset sleepnow" and the "osascript ... Finder to sleep" line:
 //   Manager.Suspend(false), waiting for logind's answer. Without logind the
-//   suspend command (systemctl suspend) runs instead.
+//   suspend command (systemctl suspend) runs instead. An error reply (such
+//   as a block inhibitor's refusal) or a fallback's non-zero exit is a
+//   failure; a call sent and not answered in time may still be carried out
+//   once logind gets to it, and is told apart (kShellNoAnswer).
 // - the "CGSession -suspend" line locks this program's own session and no
 //   other (never LockSessions): Session.Lock on the session of our pid
 //   (GetSessionByPID), else Manager.LockSession($XDG_SESSION_ID), else Lock on
@@ -58,12 +61,12 @@ public:
     // wait runs a loop of its own.
     void setNestedWait(NestedWait wait);
 
-    void runToEnd(const std::string& commandLine) override;
+    int runToEnd(const std::string& commandLine) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
 
 private:
-    void suspend();
-    void lockSession();
+    int suspend();
+    int lockSession();
     void waitUntilLocked(const QString& session);
     QDBusMessage callLogind(const QString& path, const QString& interface, const QString& method,
                             const QVariantList& arguments = {});
@@ -73,7 +76,9 @@ private:
     Buses& buses_;
     Fallbacks fallbacks_;
     bool logindStalled_ = false;  // in the command running now
+    bool lastUnanswered_ = false;  // the last call was sent and went unanswered
     OnceNotice suspendNotice_;
+    OnceNotice suspendUnansweredNotice_;
     OnceNotice lockNotice_;
     std::shared_ptr<OnceNotice> inhibitNotice_;
     NestedWait wait_ = waitInOwnLoop;

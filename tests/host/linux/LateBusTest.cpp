@@ -46,7 +46,7 @@ TEST(LateBusTest, NothingWaitsForABusThatHasNotAnswered)
     const qint64 made = clock.elapsed();
     const bool valid = services.wake().valid();
     clock.restart();
-    services.shell().runToEnd(kSleepNow);
+    const int sleepOutcome = services.shell().runToEnd(kSleepNow);
     const qint64 slept = clock.elapsed();
     auto keepAwake = services.shell().startBackground(kNoIdle);
     services.power().UpdateSystemActivity(1);
@@ -62,6 +62,7 @@ TEST(LateBusTest, NothingWaitsForABusThatHasNotAnswered)
     EXPECT_TRUE(valid) << "logind may come with the system bus";
     EXPECT_LT(slept, 100) << "Sleep Now waited for a bus that has not answered";
     EXPECT_EQ(mentions(said, "logind did not suspend: the system bus has not answered"), 1) << said;
+    EXPECT_EQ(sleepOutcome, kShellFailed) << "a call that was never sent cannot put the machine to sleep later";
     EXPECT_TRUE(keptAwake) << "keeping awake waits for the bus, running";
     EXPECT_EQ(minutes, 0);
     EXPECT_EQ(mentions(said, "the system bus has not answered after"), 1) << said;

@@ -62,6 +62,56 @@ TEST_P(SleepLineTest, SuspendsThroughLogindAndWaitsForIt)
 INSTANTIATE_TEST_SUITE_P(SleepLines, SleepLineTest, testing::Values(kSleepNow, kFinderSleep),
                          [](const auto& info) { return info.index == 0 ? "PmsetSleepnow" : "FinderSleep"; });
 
+// What logind's reply to Suspend makes of the line: done on an answer, failed
+// on an error reply (it will not sleep), unanswered when the call was sent
+// and no reply came within the bound (logind may still carry it out).
+struct SuspendReplyCase {
+    const char* name;
+    const char* body;  // of the mock's Suspend; empty: the template's own
+    int errorCode;
+    const char* notice;  // said on standard error; empty: nothing
+};
+void PrintTo(const SuspendReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class SuspendReplyTest : public ShellTest, public testing::WithParamInterface<SuspendReplyCase> {};
+
+TEST_P(SuspendReplyTest, TheLinesErrorCodeFollowsLogindsReply)
+{
+    const SuspendReplyCase& c = GetParam();
+    if (*c.body)
+        logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Suspend"),
+                           QStringLiteral("b"), QString(), QString::fromLatin1(c.body));
+    testing::internal::CaptureStderr();
+
+    const int errorCode = shell.runToEnd(kSleepNow);
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errorCode, c.errorCode);
+    EXPECT_EQ(logind().methodCalls("Suspend"), (QList<QVariantList>{{false}}));
+    if (*c.notice) {
+        EXPECT_EQ(mentions(said, c.notice), 1) << said;
+    } else {
+        EXPECT_EQ(said, "");
+    }
+    EXPECT_EQ(scratch.read("fallbacks"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SuspendReplyTest,
+    testing::Values(
+        SuspendReplyCase{"Answered", "", kShellDone, ""},
+        SuspendReplyCase{"DeniedByABlockInhibitor",
+                         "raise dbus.exceptions.DBusException('Operation denied due to active block inhibitor', "
+                         "name='org.freedesktop.DBus.Error.AccessDenied')",
+                         kShellFailed, "logind did not suspend: Operation denied due to active block inhibitor"},
+        SuspendReplyCase{"AnotherSleepInProgress",
+                         "raise dbus.exceptions.DBusException('There is already a shutdown or sleep operation in "
+                         "progress', name='org.freedesktop.login1.OperationInProgress')",
+                         kShellFailed, "logind did not suspend: There is already"},
+        SuspendReplyCase{"NotAnsweredInTime", "__import__('time').sleep(3)", kShellNoAnswer,
+                         "logind has not answered yet: the machine may still sleep"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- lock ---
 
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
@@ -216,6 +266,7 @@ struct StalledCase {
     const char* in;
     const char* out;
     const char* notice;
+    int errorCode;  // kShellNoAnswer where the call left unanswered may still act
 };
 void PrintTo(const StalledCase& c, std::ostream* out) { *out << c.name; }
 
@@ -231,10 +282,11 @@ TEST_P(StalledLogindTest, HoldsTheCommandUpForOneCallsBound)
     QElapsedTimer timer;
     timer.start();
 
-    shell.runToEnd(c.line);
+    const int errorCode = shell.runToEnd(c.line);
 
     const qint64 took = timer.elapsed();
     const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errorCode, c.errorCode);
     EXPECT_GE(took, Bus::kCallBound.count() - 50);
     EXPECT_LT(took, Bus::kCallBound.count() + 500) << "more than one call waited for the stalled logind";
     EXPECT_EQ(mentions(said, c.notice), 1) << said;
@@ -243,8 +295,11 @@ TEST_P(StalledLogindTest, HoldsTheCommandUpForOneCallsBound)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, StalledLogindTest,
-    testing::Values(StalledCase{"SleepNow", kSleepNow, "Suspend", "b", "", "logind did not suspend"},
-                    StalledCase{"Lock", kLockScreen, "GetSessionByPID", "u", "o", "logind did not lock this session"}),
+    testing::Values(StalledCase{"SleepNow", kSleepNow, "Suspend", "b", "",
+                                "logind has not answered yet: the machine may still sleep", kShellNoAnswer},
+                    // Only the session's lookup went out: no lock was asked for.
+                    StalledCase{"Lock", kLockScreen, "GetSessionByPID", "u", "o", "logind did not lock this session",
+                                kShellFailed}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- without logind ---
@@ -254,6 +309,41 @@ TEST_F(ShellTest, WithoutLogindRunsTheFallbacksAndSaysSoOnce)
     testBus().stopLogind();
     expectFallbacksAnnouncedOnce();
 }
+
+// Without logind the fallback's exit status is the line's error code, so a
+// fallback that fails or cannot start is never taken for a sleep or a lock.
+struct FallbackCase {
+    const char* name;
+    std::vector<std::string> command;
+    int errorCode;
+};
+void PrintTo(const FallbackCase& c, std::ostream* out) { *out << c.name; }
+
+class FallbackOutcomeTest : public LogindTest, public testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FallbackOutcomeTest, TheFallbacksExitStatusIsTheLinesErrorCode)
+{
+    const FallbackCase& c = GetParam();
+    testBus().stopLogind();
+    LinuxShell shell(testBuses(), LinuxShell::Fallbacks{c.command, c.command});
+    testing::internal::CaptureStderr();
+
+    const int sleep = shell.runToEnd(kSleepNow);
+    const int lock = shell.runToEnd(kLockScreen);
+
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sleep, c.errorCode);
+    EXPECT_EQ(lock, c.errorCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, FallbackOutcomeTest,
+    testing::Values(FallbackCase{"Succeeds", {"/bin/sh", "-c", "exit 0"}, kShellDone},
+                    FallbackCase{"Refuses", {"/bin/sh", "-c", "exit 1"}, 1},
+                    FallbackCase{"ExitsWithThree", {"/bin/sh", "-c", "exit 3"}, 3},
+                    // As under the shell: 127, a command that was not found.
+                    FallbackCase{"CannotStart", {"/nonexistent/slumbrix-no-such-command"}, 127}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- keep-awake ---
 
@@ -360,8 +450,10 @@ TEST_F(ShellTest, KeepAwakeWithoutLogindOrGnomeEndsOnItsOwnAndSaysSoOnce)
 
 TEST_F(ShellTest, OtherLinesRunUnderTheShellToTheirEnd)
 {
-    shell.runToEnd("sleep 0.2; echo ran > " + scratch.file("out"));
+    const int errorCode = shell.runToEnd("sleep 0.2; echo ran > " + scratch.file("out"));
 
+    EXPECT_EQ(errorCode, 0);
+    EXPECT_EQ(shell.runToEnd("exit 4"), 4);
     EXPECT_EQ(scratch.read("out"), "ran\n");
     EXPECT_TRUE(logind().methodCalls("Suspend").isEmpty());
 }
