@@ -49,6 +49,10 @@ void App::doSleep() {
     if (screenLockActive) shell.Execute(kLockDesktopCommand);
     std::int32_t version = LibraryModule::GetSystemVersion();
     shell.Execute(version < kVersion10_5 ? kSleepCommandBefore10_5 : kSleepCommand);
+    // A refused sleep brings no wake of its own, so the next wake is not ours.
+    // One that went unanswered may still come: the flag stays.
+    const int outcome = shell.ErrorCode();
+    if (outcome != 0 && outcome != Shell::kNoAnswer) AppCalledSleep = 0;
     disableSleepMode = 0;
     disableSleepTime = 0;
 }

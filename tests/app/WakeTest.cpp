@@ -75,6 +75,58 @@ TEST_F(WakeTest, AWakeAfterAnOwnSleepThatFailedClearsTheFlagSoTheNextWakeLocks) 
     EXPECT_EQ(program.takeCommands(), std::vector<std::string>{kLock});
 }
 
+// What the sleep command did decides whether the next wake is the
+// program's own: a refused sleep (logind's error reply, a fallback's non-zero
+// exit) brings no wake of its own, so the user's next sleep locks on waking;
+// a sleep logind has not answered yet may still come, so its wake does not.
+struct OutcomeCase {
+    const char* name;
+    int lockErrorCode;
+    int sleepErrorCode;
+    std::int32_t flagAfterSleep;
+    std::vector<std::string> commandsAtWake;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class SleepOutcomeTest : public ProgramTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(SleepOutcomeTest, ARefusedSleepLeavesTheNextWakeToLock) {
+    const OutcomeCase& c = GetParam();
+    turnLockDesktopOn(program);
+    program.fake.shell.answerWith(kLock, c.lockErrorCode);
+    program.fake.shell.answerWith(kSleep, c.sleepErrorCode);
+    ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    ASSERT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep}));
+    EXPECT_EQ(app().AppCalledSleep, c.flagAfterSleep);
+
+    program.fake.shell.answerWith(kLock, 0);
+    program.fake.wake.fireWake();  // the user's own sleep, or the one logind carried out late
+
+    EXPECT_EQ(program.takeCommands(), c.commandsAtWake);
+    EXPECT_EQ(app().AppCalledSleep, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SleepOutcomeTest,
+    ::testing::Values(OutcomeCase{"Slept", 0, 0, 1, {}},
+                      OutcomeCase{"RefusedByLogind", 0, kShellFailed, 0, {kLock}},
+                      OutcomeCase{"FallbackExitedNonZero", 0, 3, 0, {kLock}},
+                      OutcomeCase{"NotAnsweredInTime", 0, kShellNoAnswer, 1, {}},
+                      OutcomeCase{"LockRefusedSleepDone", kShellFailed, 0, 1, {}},
+                      OutcomeCase{"LockUnansweredSleepRefused", kShellNoAnswer, kShellFailed, 0, {kLock}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WakeTest, ARefusedSleepWithLockDesktopOffLocksNothingAtTheWake) {
+    program.fake.shell.answerWith(kSleep, kShellFailed);
+    ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    EXPECT_EQ(app().AppCalledSleep, 0);
+    EXPECT_EQ(app().disableSleepMode, 0);
+    program.takeCommands();
+    program.fake.wake.fireWake();
+    EXPECT_TRUE(program.takeCommands().empty());
+}
+
 TEST_F(WakeTest, ASecondNewDocumentLeavesWakesLocking) {
     // The second start-up replaces the notifier; the old one goes after the new one is made.
     app().start();
