@@ -2,6 +2,7 @@
 locks: a refused Suspend leaves it to lock, one logind has not answered yet
 may still put the machine to sleep, and its wake does not lock again."""
 import os
+import signal
 import sys
 import time
 
@@ -63,6 +64,26 @@ class RefusedSleepTest(SlumbrixTestCase):
         # The flag went with that wake: the next one locks.
         self.user_sleeps_and_wakes()
         harness.wait_until(lambda: len(d.logind.lock_calls()) == 2, 4, "a lock after the next wake")
+        d.assert_running()
+
+
+class StoppedBusSleepTest(SlumbrixTestCase):
+
+    def test_sleep_now_on_a_stopped_system_bus_says_the_machine_may_still_sleep(self):
+        d = self.start()
+        bus = next(process for name, process in d.processes if name == "system-bus")
+        d.activate(d.main_window)
+        os.kill(bus.pid, signal.SIGSTOP)
+        try:
+            d.key("ctrl+0")
+            harness.wait_until(lambda: "logind has not answered yet: the machine may still sleep"
+                               in d.slumbrix_said(), 4, "the word on the unanswered Suspend")
+            self.assertNotIn("did not suspend", d.slumbrix_said())
+        finally:
+            os.kill(bus.pid, signal.SIGCONT)
+        # The call waited in the bus and reaches logind now, as was said.
+        self.wait_for_call("Suspend", 3)
+        self.assertEqual(d.logind.calls("Suspend"), [[False]])
         d.assert_running()
 
 
