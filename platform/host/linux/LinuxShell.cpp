@@ -130,7 +130,8 @@ int LinuxShell::suspend()
     if (!failed(reply))
         return kShellDone;
     if (lastUnanswered_) {
-        // The call waits in logind's queue and may still be carried out.
+        // The call is on its way, in the bus or in logind's queue, and may
+        // still be carried out.
         suspendUnansweredNotice_.say("logind has not answered yet: the machine may still sleep");
         return kShellNoAnswer;
     }
