@@ -115,6 +115,29 @@ class StatusNotifierTrayTest(StatusTrayCase):
         self.assert_quit_saves_once(lambda: self.choose(item, "Quit"), 10,
                                     "slumbrix did not quit from the status tray's menu")
 
+    def test_while_sleep_now_waits_the_status_trays_commands_are_dropped_and_its_quit_acts(self):
+        d = self.desktop_with()
+        d.write_settings({"screenLockActive": "true"})
+        d.start_status_tray()
+        d.start_slumbrix()
+        item = self.wait_for_registration(1, 5)
+        # No locker answers: each lock waits 2 s for one.
+        self.choose(item, "Sleep Now")
+        wait_until(lambda: d.logind.session_calls("Lock"), 3, "the lock request")
+        self.choose(item, "Disable Sleep")
+        wait_until(lambda: d.logind.calls("Suspend"), 4, "the sleep after the wait")
+        time.sleep(1.5)  # passes that would show a suspension
+        self.assertNotIn("Sleep Off", str(self.item_property(item, "ToolTip")[2]), "a command ran during the wait")
+        self.assertEqual([p.get("toggle-state") for _, p in self.menu(item)[1] if p.get("label") == "Disable Sleep"],
+                         [0])
+
+        locks = len(d.logind.session_calls("Lock"))
+        self.choose(item, "Sleep Now")
+        wait_until(lambda: len(d.logind.session_calls("Lock")) > locks, 3, "the second lock request")
+        self.assert_quit_saves_once(lambda: self.choose(item, "Quit"), 1.5,
+                                    "the status tray's Quit did not end the wait for the locker")
+        self.assertEqual(len(d.logind.calls("Suspend")), 1, "the machine was put to sleep after the quit")
+
     def test_the_icon_moves_between_the_x_tray_and_a_status_tray_as_they_come_and_go(self):
         d = self.desktop_with(tray=True)
         d.start_slumbrix()
