@@ -74,7 +74,9 @@ TEST(LateBusTest, NothingWaitsForABusThatHasNotAnswered)
 // that connection first, under Qt's own name for it, standing for no bus.
 // Qt's own users (its platform theme, the accessibility bridge, its tray
 // icon's choice of kind) then go on at once without a bus, while the Bus
-// connects on a connection of its own once the bus answers.
+// connects on a connection of its own once the bus answers. Should Qt name
+// its default connection otherwise, sessionBus() below waits for the silent
+// bus and the test fails by its timeout.
 TEST(LateBusTest, QtsDefaultSessionConnectionIsSettledAsNoneAndTheBusStillComesIn)
 {
     Buses buses;

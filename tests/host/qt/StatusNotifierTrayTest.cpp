@@ -217,6 +217,15 @@ TEST_F(StatusNotifierTrayTest, AClickOnTheItemCallsTheActivationHandler) {
     EXPECT_EQ(shown, 1);
 }
 
+TEST_F(StatusNotifierTrayTest, AHostThatAsksForTheMenuAtAPointGetsTheTrayMenuThere) {
+    showOnTheBus();
+    ask("/StatusNotifierItem", kItem, "ContextMenu", {60, 50});
+    ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
+    EXPECT_EQ(tray.menu().geometry().topLeft(), QPoint(60, 50));
+    EXPECT_EQ(actionTexts(tray.menu()), QStringList({"Disable Sleep", "Custom...", "-", "Slumbrix Preferences", "-", "Quit"}));
+    tray.menu().close();
+}
+
 TEST_F(StatusNotifierTrayTest, TheBadgeIsDrawnOnTheItemsPicturesAndItsWordsAreInTheTooltip) {
     showOnTheBus();
     const auto picturesAt22 = [&] {
