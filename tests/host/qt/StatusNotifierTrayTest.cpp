@@ -43,6 +43,15 @@ public:
     }
 
     QStringList registered;
+    bool hostRegistered = true;
+
+    // A host comes to the watcher, or leaves it, and the watcher says so.
+    void setHost(bool registered) {
+        hostRegistered = registered;
+        connection_.send(QDBusMessage::createSignal(
+            QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+            registered ? QStringLiteral("StatusNotifierHostRegistered") : QStringLiteral("StatusNotifierHostUnregistered")));
+    }
 
     QString introspect(const QString&) const override { return {}; }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -53,7 +62,7 @@ public:
         }
         if (message.member() == QLatin1String("Get") &&
             message.arguments().value(1).toString() == QLatin1String("IsStatusNotifierHostRegistered")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(hostRegistered))));
             return true;
         }
         return false;
@@ -175,6 +184,18 @@ TEST_F(StatusNotifierTrayTest, TheIconComesToAStatusTrayThatStartsLaterAndAgainW
     watcher = std::make_unique<StandInWatcher>(bus.address());  // ... and starts again
     EXPECT_TRUE(waitUntil([&] { return watcher->registered == QStringList{service}; }, 3000));
     EXPECT_TRUE(waitUntil([&] { return !tray.xIconShown(); }));
+}
+
+TEST_F(StatusNotifierTrayTest, TheXIconGivesWayOnlyWhileTheWatcherHasAHost) {
+    StandInWatcher watcher(bus.address());
+    watcher.hostRegistered = false;
+    showOnTheBus();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "a watcher without a host shows nothing";
+    watcher.setHost(true);
+    EXPECT_TRUE(waitUntil([&] { return !tray.xIconShown(); })) << "the host that came shows the item";
+    watcher.setHost(false);
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "the host left";
 }
 
 TEST_F(StatusNotifierTrayTest, WhereAStatusTrayRunsAtTheStartQtsXIconIsNeverMade) {
