@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
     // Without a display Qt's xcb platform aborts with advice to reinstall;
     // this says what is missing instead.
     if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !XConnection::reachable()) return 1;
+    // Both buses connect from here on, without holding up the windows. Qt's
+    // own users of the session bus, the desktop-portal theme already inside
+    // QApplication's constructor, take a connection Qt makes once: settled
+    // here, before any of them can ask and wait.
+    Buses buses;
+    buses.settleForQt();
     std::optional<XcbEnvironment> xcbOptions(std::in_place);
     QApplication qt(argc, argv);
     xcbOptions.reset();
@@ -85,8 +91,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("3.1.4"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.slumbrix.Slumbrix"));
 
-    // Both buses connect from here on, without holding up the windows.
-    Buses buses;
     SingleInstance instance(buses.session);
     if (!instance.claim()) return 0;  // the running one shows its window
 
@@ -108,11 +112,9 @@ int main(int argc, char** argv) {
     instance.setHandOverHandler([] {
         if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
     });
-    // Qt's tray icon asks Qt's own session bus for a StatusNotifier host. By
-    // now that is the bus, or, where it did not answer at start, a bus that
-    // stands for none, so the icon docks in the X tray and waits for nothing.
-    buses.session.answerAtStart();
-    tray.show();
+    // The icon goes to the tray that is there, or that starts later: a
+    // StatusNotifier host once the session bus answers, else the X tray.
+    tray.show(buses.session);
     quitSignals.listen();
     const int status = Main(platform, loop, &views);
     quitSignals.ignoreFromNowOn();  // what follows is teardown, after the save

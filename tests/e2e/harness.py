@@ -178,12 +178,88 @@ class SilentBus:
                 connection.close()
 
 
+class DelayedBus:
+    """A stand-in for a loaded bus daemon in front of a real one: each
+    connection is put through only `delay` seconds after it came, and from
+    then on relayed both ways, descriptors passed along too. `answers()` are
+    the times (time.monotonic()) at which connections were put through."""
+
+    def __init__(self, path, target_address, delay):
+        assert target_address.startswith("unix:path="), target_address
+        self.address = "unix:path=" + path
+        self._target = target_address[len("unix:path="):].split(",")[0]
+        self._delay = delay
+        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._listener.bind(path)
+        self._listener.listen(64)
+        self._sockets = []
+        self._answers = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return  # closed
+            with self._lock:
+                self._sockets.append(connection)
+            threading.Thread(target=self._put_through, args=(connection,), daemon=True).start()
+
+    def _put_through(self, client):
+        time.sleep(self._delay)
+        upstream = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            upstream.connect(self._target)
+        except OSError:
+            client.close()
+            return
+        with self._lock:
+            self._sockets.append(upstream)
+            self._answers.append(time.monotonic())
+        threading.Thread(target=self._relay, args=(upstream, client), daemon=True).start()
+        self._relay(client, upstream)
+
+    @staticmethod
+    def _relay(source, sink):
+        try:
+            while True:
+                data, fds, _, _ = socket.recv_fds(source, 65536, 16)
+                if not data:
+                    break
+                socket.send_fds(sink, [data], fds) if fds else sink.sendall(data)
+                for fd in fds:
+                    os.close(fd)
+        except OSError:
+            pass
+        for end in (source, sink):
+            try:
+                end.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def answers(self):
+        with self._lock:
+            return list(self._answers)
+
+    def close(self):
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._listener.close()
+        with self._lock:
+            for end in self._sockets:
+                end.close()
+
+
 class Desktop:
     """A private display, buses, logind mock and (once started) slumbrix.
     With `silent_buses`, both buses are SilentBus stand-ins (`silent_system`,
     `silent_session`) and there is no logind."""
 
-    def __init__(self, binary, logdir, tray=False, silent_buses=False):
+    def __init__(self, binary, logdir, tray=False, silent_buses=False, session_delay=None):
         self.binary = binary
         self.logdir = logdir
         self.tray = tray
@@ -217,6 +293,14 @@ class Desktop:
                 self._start_silent_buses()
             else:
                 self._start_buses()
+                # The program's own session bus: the real one, or a stand-in
+                # that puts each connection through only after session_delay s.
+                self.session_address = self.env["DBUS_SESSION_BUS_ADDRESS"]
+                if session_delay is not None:
+                    self.delayed_session = DelayedBus(os.path.join(self.root, "delayed_session_bus_socket"),
+                                                      self.session_address, session_delay)
+                    self.silent.append(self.delayed_session)
+                    self.env["DBUS_SESSION_BUS_ADDRESS"] = self.delayed_session.address
         except BaseException:
             self.close()
             raise
@@ -228,7 +312,8 @@ class Desktop:
         kwargs.setdefault("stdout", log)
         kwargs.setdefault("stderr", log)
         kwargs.setdefault("stdin", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, env=self.env, start_new_session=True, preexec_fn=_die_with_harness,
+        kwargs.setdefault("env", self.env)
+        process = subprocess.Popen(argv, start_new_session=True, preexec_fn=_die_with_harness,
                                    **kwargs)
         log.close()
         self.processes.append((name, process))
@@ -290,12 +375,47 @@ class Desktop:
         wait_until(lambda: "window id" in self._run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False),
                    10, "openbox to manage the display")
         if self.tray:
-            # A panel of 24 px gives icons of 22 px, the common panel size.
-            self.start("trayer", ["trayer", "--edge", "bottom", "--align", "center", "--widthtype", "pixel",
-                                  "--width", "120", "--heighttype", "pixel", "--height", "24",
-                                  "--SetDockType", "true", "--transparent", "false", "--tint", "0xd0d0d0"])
-            wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False).strip(),
-                       10, "trayer's panel")
+            self.start_x_tray()
+
+    def start_x_tray(self):
+        """Starts trayer, an X tray (XEmbed); returns its process once its panel shows."""
+        # A panel of 24 px gives icons of 22 px, the common panel size.
+        process = self.start("trayer", ["trayer", "--edge", "bottom", "--align", "center", "--widthtype", "pixel",
+                                        "--width", "120", "--heighttype", "pixel", "--height", "24",
+                                        "--SetDockType", "true", "--transparent", "false", "--tint", "0xd0d0d0"])
+        wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False).strip(),
+                   10, "trayer's panel")
+        return process
+
+    def start_status_tray(self, name="status-tray"):
+        """Starts a StatusNotifier tray (stand_in_status_tray.py, watcher and
+        host) on the real session bus; returns its process once it serves."""
+        helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stand_in_status_tray.py")
+        process = self.start(name, ["/usr/bin/python3", helper, self.session_address, self.status_log],
+                             stdout=subprocess.PIPE)
+        ready = process.stdout.readline().decode().strip()
+        process.stdout.close()
+        if ready != "ready":
+            raise RuntimeError(f"the StatusNotifier tray did not start; see {self.logdir}")
+        return process
+
+    @property
+    def status_log(self):
+        return os.path.join(self.logdir, "status-tray-registrations.log")
+
+    def status_registrations(self):
+        """The StatusNotifier trays' registrations so far: dicts of time, service, path."""
+        try:
+            with open(self.status_log) as f:
+                return [json.loads(line) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def status_item(self, registration):
+        """A proxy for a registered item, on a connection of the test's own."""
+        if not hasattr(self, "_session_connection"):
+            self._session_connection = dbus.bus.BusConnection(self.session_address)
+        return self._session_connection.get_object(registration["service"], registration["path"])
 
     # -- buses ---------------------------------------------------------------
 
@@ -361,11 +481,12 @@ class Desktop:
         except FileNotFoundError:
             return None
 
-    def launch_slumbrix(self):
-        """Starts the program with the pointer at rest; returns when it started."""
+    def launch_slumbrix(self, env=None):
+        """Starts the program with the pointer at rest, with `env` added to
+        its environment; returns when it started."""
         assert self.slumbrix is None or self.slumbrix.poll() is not None, "slumbrix runs already"
         self.move_pointer(*REST_POINT)
-        self.slumbrix = self.start("slumbrix", [self.binary])
+        self.slumbrix = self.start("slumbrix", [self.binary], **({"env": {**self.env, **env}} if env else {}))
         return time.monotonic()
 
     def wait_for_main_window(self, timeout=20):

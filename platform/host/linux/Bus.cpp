@@ -6,6 +6,7 @@
 #include <QDBusError>
 #include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -96,11 +97,20 @@ Bus::Bus(Kind kind, std::string address, std::function<QDBusConnection()> connec
         if (shared->alive)
             QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
     });
-    QTimer::singleShot(kLateNotice, this, [this] {
-        if (!connection())
-            lateNotice_.say(std::string("the ") + name() + " bus has not answered after " +
-                            std::to_string(kLateNotice.count()) + " s: what needs it comes in once it answers");
-    });
+    // Queued, so that a Bus made before the QApplication (whose loop runs
+    // the timers) sets its timer once that loop is there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                madeAt_ + kLateNotice - std::chrono::steady_clock::now());
+            QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), this, [this] {
+                if (!connection())
+                    lateNotice_.say(std::string("the ") + name() + " bus has not answered after " +
+                                    std::to_string(kLateNotice.count()) + " s: what needs it comes in once it answers");
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 Bus::~Bus()
@@ -156,14 +166,20 @@ std::optional<QDBusConnection> Bus::answerAtStart()
         return std::nullopt;
     {
         std::lock_guard lock(shared_->mutex);
-        if (shared_->connection || shared_->connecting)
-            return shared_->connection;  // Qt's default is being made for the bus itself
+        if (shared_->connection || shared_->connecting || shared_->qtDefaultTaken)
+            return shared_->connection;  // Qt's default is being made for the bus itself, or stands for none
         shared_->qtDefaultTaken = true;
     }
     // A connection under Qt's default name is what Qt's default is from then
     // on; one to an address where nothing listens fails at once.
     QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/slumbrix-bus-not-answered"), qtDefaultName_);
     return std::nullopt;
+}
+
+bool Bus::qtDefaultStandsForNone() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->qtDefaultTaken;
 }
 
 QDBusMessage Bus::call(const QDBusMessage& message, std::chrono::milliseconds bound) const

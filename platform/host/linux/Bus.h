@@ -17,7 +17,8 @@
 // One D-Bus bus, the system's or the session's, connected without ever
 // holding up the UI thread: a thread of its own waits for the daemon to
 // answer (awaitBusAnswer), then makes Qt's connection, and hands it to the UI
-// thread. A daemon that accepts and never answers leaves the bus waiting, and
+// thread. It may be made before the QApplication; its Qt connection is
+// made on its own thread. A daemon that accepts and never answers leaves the bus waiting, and
 // the rest of the program runs without it; after kLateNotice that is said
 // once on standard error. Whatever needs the bus comes in through
 // whenAnswered, then or later.
@@ -62,12 +63,19 @@ public:
     // Waits, handling no events, until the bus has answered or `deadline`.
     std::optional<QDBusConnection> waitUntil(std::chrono::steady_clock::time_point deadline) const;
     // waitUntil kStartWait after the bus was made. Call it before anything
-    // of Qt's own can ask for the bus (widgets, the tray): where the bus has
-    // not answered by then, Qt's default connection for it is made to stand
-    // for no bus, so that Qt's own users (the accessibility bridge, the tray
-    // icon) go on without it instead of waiting; this Bus connects on its own
-    // when the bus answers.
+    // of Qt's own can ask for the bus (the QApplication with its platform
+    // theme, widgets, the tray): Qt makes its default connection once for the
+    // run, on the first request, and a request to a bus that has not
+    // answered waits without end. Where the bus has not answered by then,
+    // Qt's default connection for it is made to stand for no bus, so that
+    // Qt's own users (the desktop-portal theme, the accessibility bridge, the
+    // X tray icon's choice of kind) go on without it instead of waiting; this
+    // Bus connects on a connection of its own when the bus answers. Later
+    // calls decide nothing anew.
     std::optional<QDBusConnection> answerAtStart();
+    // Whether answerAtStart made Qt's default connection for this bus stand
+    // for none: Qt's own users of the bus then never reach it.
+    bool qtDefaultStandsForNone() const;
 
     // One call waited for at most `bound`; its reply, or an error: NoReply
     // when the bus has not answered yet or the call timed out, Disconnected

@@ -6,8 +6,14 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include <xcb/xcb.h>
+
+#include <QGuiApplication>
+
 #include "platform/framework/MenuMBS.h"
+#include "platform/host/linux/Bus.h"
 #include "platform/host/qt/QtControls.h"
+#include "platform/host/qt/StatusNotifierItem.h"
 #include "platform/host/qt/UserEvent.h"
 
 namespace {
@@ -20,6 +26,28 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
 const QColor kSignColor(0xD0, 0x10, 0x10);
 const QColor kSignMarkColor(Qt::white);
 
+// Whether an X tray runs: the tray's manager selection of the default
+// screen has an owner. Asked of the X server directly, since Qt's own answer
+// (QSystemTrayIcon::isSystemTrayAvailable) would fix Qt's choice of kind.
+bool xTrayRuns() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return false;
+    int screen = 0;
+    if (const QByteArray display = qgetenv("DISPLAY"); display.contains('.'))
+        screen = display.mid(display.lastIndexOf('.') + 1).toInt();
+    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
+    if (!atom) return false;
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool runs = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    return runs;
+}
+
 }  // namespace
 
 QtTray::QtTray(QIcon art) : art_(std::move(art)), menu_(std::make_unique<QMenu>()) {
@@ -28,6 +56,7 @@ QtTray::QtTray(QIcon art) : art_(std::move(art)), menu_(std::make_unique<QMenu>(
 }
 
 QtTray::~QtTray() {
+    item_.reset();
     if (tray_) tray_->hide();
 }
 
@@ -44,7 +73,52 @@ QSystemTrayIcon& QtTray::trayIcon() {
 }
 
 void QtTray::show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    showing_ = true;
+    place();
+}
+
+void QtTray::show(Bus& session) {
+    // Qt's icon, once made, would take a StatusNotifier host it finds on
+    // Qt's own session connection, for the run. So unless that connection
+    // stands for no bus, the icon waits for the item's first answer (on a
+    // bus that has answered, or is just answering).
+    awaitingItem_ = !session.qtDefaultStandsForNone();
+    session.whenAnswered(menu_.get(), [this](QDBusConnection bus) {
+        if (bus.isConnected()) {
+            serveStatusNotifier(bus);
+        } else {
+            awaitingItem_ = false;
+            place();
+        }
+    });
+    show();
+}
+
+void QtTray::serveStatusNotifier(const QDBusConnection& bus) {
+    if (item_) return;
+    item_ = std::make_unique<StatusNotifierItem>(bus, *menu_, [this] { rebuildMenu(); });
+    item_->onActivate = [this] {
+        if (onActivated_) userEvent(onActivated_);
+    };
+    item_->onContextMenu = [this](QPoint at) { menu_->popup(at); };
+    QObject::connect(item_.get(), &StatusNotifierItem::shownChanged, menu_.get(), [this] {
+        awaitingItem_ = false;
+        place();
+    });
+    paint();
+}
+
+bool QtTray::xIconShown() const { return tray_ && tray_->isVisible(); }
+
+// Qt's icon is shown while no StatusNotifier host shows the item, and hidden
+// while one does; it docks in an X tray now or when one starts.
+void QtTray::place() {
+    if (!showing_ || awaitingItem_) return;
+    if (item_ && item_->shown()) {
+        if (tray_) tray_->hide();
+        return;
+    }
+    if (!xTrayRuns())
         noTray_.say("no system tray: the icon with its menu and badge appears when a tray starts");
     trayIcon().show();
 }
@@ -58,11 +132,15 @@ void QtTray::setBadgeLabel(const std::string& label) {
 void QtTray::listen(AppEventListener* listener) { listener_ = listener; }
 
 void QtTray::paint() {
-    if (!tray_) return;
-    tray_->setIcon(iconFor(art_, !badge_.empty()));
+    if (!tray_ && !item_) return;
+    const QIcon icon = iconFor(art_, !badge_.empty());
     QString tip = QApplication::applicationDisplayName();
     if (!badge_.empty()) tip += QStringLiteral(" \u2014 ") + QString::fromStdString(badge_);
-    tray_->setToolTip(tip);
+    if (tray_) {
+        tray_->setIcon(icon);
+        tray_->setToolTip(tip);
+    }
+    if (item_) item_->setLook(icon, tip);
 }
 
 QIcon QtTray::iconFor(const QIcon& art, bool badged) {

@@ -6,14 +6,17 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QDBusConnection>
 #include <QRect>
 
 #include "platform/host/linux/Notice.h"
 #include "platform/services/AppEvents.h"
 #include "platform/services/DockTile.h"
 
+class Bus;
 class QMenu;
 class QSystemTrayIcon;
+class StatusNotifierItem;
 
 // The application's icon on the desktop: a tray icon standing in for the Dock
 // tile. A badge shows as a sign on the icon, its words in the tooltip; the
@@ -21,10 +24,14 @@ class QSystemTrayIcon;
 // platform's own Quit; a click on the icon calls the activation handler (it
 // shows the main window).
 //
-// Qt's tray icon asks Qt's session bus whether a StatusNotifier host runs, and
-// waits for its answer; so the icon itself is made only when show() is
-// called, which the program does once start-up has settled that bus (it has
-// answered, or stands for none).
+// The icon comes to whichever tray is there, also one that starts later or
+// restarts: while a StatusNotifier host shows the program's own
+// StatusNotifier item (served on the session bus once that bus answers),
+// that is the icon; otherwise Qt's tray icon docks in the X tray (XEmbed),
+// now or when one starts. Qt's tray icon would itself choose between the two
+// kinds once for the run, asking Qt's default session connection; it is made
+// only while no StatusNotifier host is known and only once that connection is
+// settled (Buses::settleForQt), so it always takes the X tray and never waits.
 class QtTray : public DockTileService, public AppEventService {
 public:
     // `art` is the icon without a badge, ideally with a picture drawn for
@@ -38,8 +45,17 @@ public:
     void listen(AppEventListener* listener) override;
 
     void setActivationHandler(std::function<void()> handler) { onActivated_ = std::move(handler); }
-    // Makes the icon and puts it in the tray; without one (yet) says so once.
+    // Puts the icon in the tray, as above: the StatusNotifier item on
+    // `session` from when that bus answers, Qt's X tray icon while no host
+    // shows the item. Without any tray (yet) says so once.
+    void show(Bus& session);
+    // The same without a session bus: the X tray alone.
     void show();
+    // The StatusNotifier item, once the session bus has answered.
+    StatusNotifierItem* statusNotifierItem() const { return item_.get(); }
+    // Whether Qt's X tray icon is shown (not hidden for a StatusNotifier host).
+    bool xIconShown() const;
+    bool xIconMade() const { return tray_ != nullptr; }
 
     const std::string& badgeLabel() const { return badge_; }
     // The icon, made now if show() has not made it.
@@ -56,6 +72,8 @@ public:
 private:
     void rebuildMenu();
     void paint();
+    void serveStatusNotifier(const QDBusConnection& bus);
+    void place();
 
     QIcon art_;
     std::string badge_;
@@ -63,5 +81,8 @@ private:
     std::function<void()> onActivated_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    bool showing_ = false;      // show() was called
+    bool awaitingItem_ = false;  // the item's first answer decides whether Qt's icon is made
     OnceNotice noTray_;
 };

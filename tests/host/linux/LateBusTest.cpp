@@ -70,6 +70,36 @@ TEST(LateBusTest, NothingWaitsForABusThatHasNotAnswered)
     EXPECT_TRUE(world().real.logind()->methodCalls("Suspend").isEmpty());
 }
 
+// Qt makes its default session connection once, on the first request, and
+// a request to a bus that has not answered waits without end; settling takes
+// that connection first, under Qt's own name for it, standing for no bus.
+// Qt's own users (its platform theme, the accessibility bridge, its tray
+// icon's choice of kind) then go on at once without a bus, while the Bus
+// connects on a connection of its own once the bus answers. Should Qt name
+// its default connection otherwise, sessionBus() below waits for the silent
+// bus and the test fails by its timeout.
+TEST(LateBusTest, QtsDefaultSessionConnectionIsSettledAsNoneAndTheBusStillComesIn)
+{
+    Buses buses;
+    QElapsedTimer clock;
+    clock.start();
+    buses.settleForQt();
+    EXPECT_LT(clock.elapsed(), Bus::kStartWait.count() + 200);
+    clock.restart();
+    const QDBusConnection qts = QDBusConnection::sessionBus();
+    EXPECT_LT(clock.elapsed(), 100) << "Qt's own user waited for the bus";
+    EXPECT_EQ(qts.name(), QStringLiteral("qt_default_session_bus")) << "Qt's name for its default connection";
+    EXPECT_FALSE(qts.isConnected());
+    buses.settleForQt();  // once settled, nothing is decided anew
+    EXPECT_EQ(QDBusConnection::sessionBus().name(), qts.name());
+
+    world().session.answer();
+    ASSERT_TRUE(eventually([&] { return buses.session.connection().has_value(); }));
+    EXPECT_TRUE(buses.session.connection()->isConnected());
+    EXPECT_NE(buses.session.connection()->name(), qts.name());
+    EXPECT_FALSE(QDBusConnection::sessionBus().isConnected()) << "Qt keeps its default for the run";
+}
+
 TEST(LateBusTest, WhatNeedsABusComesInWhenItAnswers)
 {
     DBusMock& logind = *world().real.logind();

@@ -1,0 +1,285 @@
+// The tray icon as a StatusNotifier item, against a stand-in watcher and host
+// on a private session bus: it comes to a tray that starts later or
+// restarts, and its menu, badge and click work as the X tray icon's do.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include "platform/framework/MenuMBS.h"
+#include "platform/host/linux/Bus.h"
+#include "platform/host/qt/DBusMenu.h"
+#include "platform/host/qt/QtTray.h"
+#include "platform/host/qt/StatusNotifierItem.h"
+#include "tests/host/fixtures/MockBus.h"
+#include "tests/host/qt/QtHostTest.h"
+
+namespace {
+
+const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItem = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenu = QStringLiteral("com.canonical.dbusmenu");
+
+// A panel's StatusNotifierWatcher, with a host registered on it: it owns
+// the watcher's name on a connection of its own, and records the services
+// that register.
+class StandInWatcher : public QDBusVirtualObject {
+public:
+    explicit StandInWatcher(const std::string& address)
+        : connection_(QDBusConnection::connectToBus(QString::fromStdString(address), name())) {
+        connection_.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), this);
+        // The name is free once the bus has seen an earlier watcher's connection go.
+        EXPECT_TRUE(waitUntil([&] { return connection_.registerService(kWatcher); }));
+    }
+    ~StandInWatcher() override {
+        connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+        QDBusConnection::disconnectFromBus(connection_.name());
+    }
+
+    QStringList registered;
+    bool hostRegistered = true;
+
+    // A host comes to the watcher, or leaves it, and the watcher says so.
+    void setHost(bool registered) {
+        hostRegistered = registered;
+        connection_.send(QDBusMessage::createSignal(
+            QStringLiteral("/StatusNotifierWatcher"), kWatcher,
+            registered ? QStringLiteral("StatusNotifierHostRegistered") : QStringLiteral("StatusNotifierHostUnregistered")));
+    }
+
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            registered << message.arguments().value(0).toString();
+            connection.send(message.createReply());
+            return true;
+        }
+        if (message.member() == QLatin1String("Get") &&
+            message.arguments().value(1).toString() == QLatin1String("IsStatusNotifierHostRegistered")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(hostRegistered))));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static QString name() {
+        static int count = 0;
+        return QStringLiteral("stand-in-watcher-%1").arg(++count);
+    }
+    QDBusConnection connection_;
+};
+
+// Builds the Dock menu the listener would, and records its commands.
+class Listener : public AppEventListener {
+public:
+    int requests = 0;
+    int marked = 0;
+    std::vector<std::int32_t> commands;
+
+    std::intptr_t ApplicationGetDockTileMenu() override {
+        ++requests;
+        auto menu = std::make_unique<MenuMBS>();
+        menu->NewMenu(1000, "Dockmenu");
+        for (const char* text : {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences"}) menu->AppendItem(text);
+        menu->setCommandID(1, OSTypeFromStringMBS("NSlp"));
+        menu->setCommandID(2, OSTypeFromStringMBS("SlpC"));
+        menu->setCommandID(4, OSTypeFromStringMBS("Pref"));
+        if (marked) menu->setMark(marked, MenuMBS::kDiamondMark);
+        last_ = std::move(menu);
+        return last_->Handle();
+    }
+    bool ProcessCommand(std::int32_t, std::int32_t command, std::int32_t, std::int32_t) override {
+        commands.push_back(command);
+        return true;
+    }
+
+private:
+    std::unique_ptr<MenuMBS> last_;
+};
+
+QIcon art() {
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(QColor(0x20, 0x30, 0x80));
+    return QIcon(QPixmap::fromImage(image));
+}
+
+class StatusNotifierTrayTest : public QtHostTest {
+protected:
+    StatusNotifierTrayTest() {
+        // Qt's own default session connection is this bus too, as in the
+        // program where the bus answered at start.
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+        tray.listen(&listener);
+        StatusNotifierItem::registerTypes();
+    }
+
+    // A call from a host, answered while Qt's events run (the item is served here too).
+    QDBusMessage ask(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            tray.statusNotifierItem() ? tray.statusNotifierItem()->serviceName() : QString(), path, interface, method);
+        call.setArguments(arguments);
+        return host().call(call, QDBus::BlockWithGui, 2000);
+    }
+    QVariant property(const QString& name) {
+        const QDBusMessage reply = ask(QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("Get"), {kItem, name});
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+    // The menu as a host opens it: AboutToShow, then the layout's entries.
+    QList<DBusMenuLayoutItem> openMenu() {
+        ask(QStringLiteral("/MenuBar"), kMenu, QStringLiteral("AboutToShow"), {0});
+        const QDBusMessage reply = ask(QStringLiteral("/MenuBar"), kMenu, QStringLiteral("GetLayout"), {0, -1, QStringList()});
+        DBusMenuLayoutItem root;
+        reply.arguments().value(1).value<QDBusArgument>() >> root;
+        QList<DBusMenuLayoutItem> entries;
+        for (const QVariant& child : root.children) {
+            DBusMenuLayoutItem entry;
+            child.value<QDBusArgument>() >> entry;
+            entries << entry;
+        }
+        return entries;
+    }
+    static QStringList labels(const QList<DBusMenuLayoutItem>& entries) {
+        QStringList texts;
+        for (const auto& e : entries)
+            texts << (e.properties.value("type") == "separator" ? QStringLiteral("-") : e.properties.value("label").toString());
+        return texts;
+    }
+    QDBusConnection host() { return bus.connection(); }
+    // Qt keeps a connection by its name: each test's bus gets a new one.
+    static QString connectionName() {
+        static int count = 0;
+        return QStringLiteral("tray-test-session-%1").arg(++count);
+    }
+    void showOnTheBus() {
+        tray.show(session);
+        ASSERT_TRUE(waitUntil([&] { return tray.statusNotifierItem() != nullptr; }));
+    }
+
+    PrivateBus bus;
+    Bus session{Bus::Kind::Session, QString::fromStdString(bus.address()), connectionName()};
+    Listener listener;
+    QtTray tray{art()};
+};
+
+TEST_F(StatusNotifierTrayTest, TheIconComesToAStatusTrayThatStartsLaterAndAgainWhenItRestarts) {
+    showOnTheBus();
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "without a StatusNotifier host, Qt's X tray icon";
+
+    auto watcher = std::make_unique<StandInWatcher>(bus.address());
+    const QString service = tray.statusNotifierItem()->serviceName();
+    EXPECT_TRUE(service.startsWith("org.kde.StatusNotifierItem-")) << service.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return watcher->registered == QStringList{service}; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !tray.xIconShown(); })) << "the X tray icon stayed beside the item";
+
+    watcher.reset();  // the panel ends ...
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "the X tray icon is back while no host shows the item";
+    watcher = std::make_unique<StandInWatcher>(bus.address());  // ... and starts again
+    EXPECT_TRUE(waitUntil([&] { return watcher->registered == QStringList{service}; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !tray.xIconShown(); }));
+}
+
+TEST_F(StatusNotifierTrayTest, TheXIconGivesWayOnlyWhileTheWatcherHasAHost) {
+    StandInWatcher watcher(bus.address());
+    watcher.hostRegistered = false;
+    showOnTheBus();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 1; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "a watcher without a host shows nothing";
+    watcher.setHost(true);
+    EXPECT_TRUE(waitUntil([&] { return !tray.xIconShown(); })) << "the host that came shows the item";
+    watcher.setHost(false);
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); })) << "the host left";
+}
+
+TEST_F(StatusNotifierTrayTest, WhereAStatusTrayRunsAtTheStartQtsXIconIsNeverMade) {
+    StandInWatcher watcher(bus.address());
+    showOnTheBus();
+    ASSERT_TRUE(waitUntil([&] { return watcher.registered.size() == 1; }, 3000));
+    QApplication::processEvents();
+    EXPECT_FALSE(tray.xIconMade()) << "Qt's icon, made now, could choose the StatusNotifier host for the run";
+}
+
+TEST_F(StatusNotifierTrayTest, TheHostsMenuIsTheListenersBuiltAnewAtEachOpeningAndActsAsTheTrayMenu) {
+    StandInWatcher watcher(bus.address());
+    showOnTheBus();
+    const QStringList expected = {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences", "-", "Quit"};
+    EXPECT_EQ(labels(openMenu()), expected);
+    listener.marked = 1;
+    const QList<DBusMenuLayoutItem> entries = openMenu();
+    EXPECT_EQ(listener.requests, 2) << "the menu is asked of the listener at each opening";
+    EXPECT_EQ(entries.value(0).properties.value("toggle-state").toInt(), 1) << "the marked item";
+    EXPECT_EQ(entries.value(1).properties.value("toggle-state").toInt(), 0);
+    EXPECT_EQ(entries.value(5).properties.value("toggle-type").toString(), QString()) << "Quit";
+
+    ask("/MenuBar", kMenu, "Event", {entries.value(3).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(waitUntil([&] { return !listener.commands.empty(); }));
+    EXPECT_EQ(listener.commands, std::vector<std::int32_t>{OSTypeFromStringMBS("Pref")});
+
+    ask("/MenuBar", kMenu, "Event", {entries.value(5).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(waitUntil([&] { return app.quitting(); }));
+    EXPECT_EQ(listener.commands.size(), 1u) << "the listener was given a command for Quit";
+}
+
+TEST_F(StatusNotifierTrayTest, AClickOnTheItemCallsTheActivationHandler) {
+    int shown = 0;
+    tray.setActivationHandler([&] { ++shown; });
+    showOnTheBus();
+    ask("/StatusNotifierItem", kItem, "Activate", {0, 0});
+    EXPECT_TRUE(waitUntil([&] { return shown == 1; }));
+    ask("/StatusNotifierItem", kItem, "SecondaryActivate", {0, 0});
+    QApplication::processEvents();
+    EXPECT_EQ(shown, 1);
+}
+
+TEST_F(StatusNotifierTrayTest, AHostThatAsksForTheMenuAtAPointGetsTheTrayMenuThere) {
+    showOnTheBus();
+    ask("/StatusNotifierItem", kItem, "ContextMenu", {60, 50});
+    ASSERT_TRUE(waitUntil([&] { return tray.menu().isVisible(); }));
+    EXPECT_EQ(tray.menu().geometry().topLeft(), QPoint(60, 50));
+    EXPECT_EQ(actionTexts(tray.menu()), QStringList({"Disable Sleep", "Custom...", "-", "Slumbrix Preferences", "-", "Quit"}));
+    tray.menu().close();
+}
+
+TEST_F(StatusNotifierTrayTest, TheBadgeIsDrawnOnTheItemsPicturesAndItsWordsAreInTheTooltip) {
+    showOnTheBus();
+    const auto picturesAt22 = [&] {
+        StatusNotifierPixmaps pixmaps;
+        property("IconPixmap").value<QDBusArgument>() >> pixmaps;
+        for (const auto& p : pixmaps)
+            if (p.width == 22) return p.bytes;
+        return QByteArray();
+    };
+    const auto toolTipTitle = [&] {
+        StatusNotifierToolTip tip;
+        property("ToolTip").value<QDBusArgument>() >> tip;
+        return tip.title;
+    };
+    EXPECT_EQ(picturesAt22(), StatusNotifierItem::pixmapOf(QtTray::drawn(art(), 22, false)).bytes);
+    EXPECT_FALSE(toolTipTitle().contains("Sleep Off"));
+    tray.setBadgeLabel("Sleep Off");
+    EXPECT_EQ(picturesAt22(), StatusNotifierItem::pixmapOf(QtTray::drawn(art(), 22, true)).bytes);
+    EXPECT_TRUE(toolTipTitle().contains("Sleep Off")) << toolTipTitle().toStdString();
+    // Network byte order: alpha first.
+    const QByteArray bytes = picturesAt22();
+    ASSERT_EQ(bytes.size(), 22 * 22 * 4);
+    EXPECT_EQ(quint8(bytes.at(0)), qAlpha(QtTray::drawn(art(), 22, true).pixel(0, 0)));
+}
+
+TEST(DBusMenuLabelTest, QtMnemonicsBecomeDBusMenuOnes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sleep Now", "Sleep Now"},
+        {"Tom && Jerry", "Tom & Jerry"},
+        {"&Quit", "_Quit"},
+        {"snake_case", "snake__case"},
+    };
+    for (const auto& [caption, label] : cases) EXPECT_EQ(DBusMenu::label(caption), label) << caption;
+}
+
+}  // namespace
