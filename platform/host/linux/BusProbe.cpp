@@ -19,7 +19,7 @@
 namespace {
 
 // How far one entry got.
-enum class Probe { Answered, Unreachable, Stopped, NotProbed };
+enum class Probe { Open, Answered, Unreachable, Stopped, NotProbed };
 
 // Longest line or message the probe reads: a greeting or a Hello reply is
 // far shorter; a longer one is a daemon talking, which is an answer.
@@ -55,7 +55,7 @@ bool await(int fd, short events, int stopFd, int timeoutMs = -1)
     }
 }
 
-// Connects the non-blocking `fd` to `address`: Answered once connected.
+// Connects the non-blocking `fd` to `address`: Open once connected.
 Probe connectTo(int fd, const sockaddr* address, socklen_t length, int stopFd)
 {
     // A daemon whose backlog is full makes a non-blocking connect on a unix
@@ -71,14 +71,14 @@ Probe connectTo(int fd, const sockaddr* address, socklen_t length, int stopFd)
             socklen_t size = sizeof error;
             if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
                 return Probe::Unreachable;
-            return Probe::Answered;
+            return Probe::Open;
         }
         if (errno != EAGAIN)
             return Probe::Unreachable;
         if (!await(-1, 0, stopFd, 50))
             return Probe::Stopped;
     }
-    return Probe::Answered;
+    return Probe::Open;
 }
 
 // Sends all of `bytes`; false when the connection is gone.
@@ -220,6 +220,8 @@ Reading readMessage(std::string& buffer)
                 break;
             at += 4 + std::size_t(uint32At(at)) + 1;
         } else if (kind == 'g') {
+            if (at >= fieldsEnd)
+                break;
             at += 1 + std::size_t(b[at]) + 1;
         } else {
             break;
@@ -293,7 +295,7 @@ Probe probeUnix(const BusAddressEntry& entry, int stopFd)
     if (socket.fd() < 0)
         return Probe::Unreachable;
     const Probe connected = connectTo(socket.fd(), reinterpret_cast<const sockaddr*>(&address), length, stopFd);
-    return connected == Probe::Answered ? handshake(socket.fd(), stopFd) : connected;
+    return connected == Probe::Open ? handshake(socket.fd(), stopFd) : connected;
 }
 
 Probe probeTcp(const BusAddressEntry& entry, int stopFd)
@@ -320,7 +322,7 @@ Probe probeTcp(const BusAddressEntry& entry, int stopFd)
         if (socket.fd() < 0)
             continue;
         result = connectTo(socket.fd(), a->ai_addr, a->ai_addrlen, stopFd);
-        if (result == Probe::Answered)
+        if (result == Probe::Open)
             result = handshake(socket.fd(), stopFd);
     }
     ::freeaddrinfo(found);
@@ -344,6 +346,7 @@ bool awaitBusAnswer(const std::string& address, int stopFd)
             return true;
         case Probe::Stopped:
             return false;
+        case Probe::Open:  // not an outcome of a probe
         case Probe::Unreachable:
             break;
         }

@@ -18,6 +18,12 @@
 #include "tests/host/fixtures/StandInBus.h"
 #include "tests/host/linux/TestSupport.h"
 
+// How test names show a bus's kind.
+void PrintTo(Bus::Kind kind, std::ostream* out)
+{
+    *out << (kind == Bus::Kind::System ? "system" : "session");
+}
+
 namespace {
 using Answers = StandInBus::Answers;
 using Transport = StandInBus::Transport;
@@ -86,11 +92,6 @@ const Broken kBroken[] = {
     {"TcpSilent", [](Bus::Kind kind, const Scratch&) { return pointAt(kind, Answers::Nothing, Transport::Tcp); }},
     {"RuntimeFolderWithComma", inCommaFolder},
 };
-
-void PrintTo(Bus::Kind kind, std::ostream* out)
-{
-    *out << (kind == Bus::Kind::System ? "system" : "session");
-}
 
 class OneBusPartWay : public testing::TestWithParam<std::tuple<int, Bus::Kind>> {};
 
