@@ -2,16 +2,23 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/host/linux/BusAddress.h"
@@ -232,30 +239,121 @@ Reading readMessage(std::string& buffer)
     return reply ? Reading::Reply : Reading::Other;
 }
 
+// ---- Authentication. ----
+
+std::string hexOf(const std::string& bytes)
+{
+    std::string out;
+    for (const char c : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", unsigned(static_cast<unsigned char>(c)));
+        out += hex;
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(const std::string& hex)
+{
+    if (hex.size() % 2)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        unsigned byte = 0;
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ||
+            std::sscanf(hex.c_str() + i, "%2x", &byte) != 1)
+            return std::nullopt;
+        out += char(byte);
+    }
+    return out;
+}
+
+// The next line from the daemon, without its "\r\n"; none when the
+// connection is gone or `stopFd` became readable (then `stopped`).
+std::optional<std::string> readLine(int fd, std::string& buffer, int stopFd, bool& stopped)
+{
+    std::size_t end;
+    while ((end = buffer.find("\r\n")) == std::string::npos) {
+        if (buffer.size() > kMostRead || !receive(fd, buffer, stopFd, stopped))
+            return std::nullopt;
+    }
+    std::string line = buffer.substr(0, end);
+    buffer.erase(0, end + 2);
+    return line;
+}
+
+bool startsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+// The cookie `id` of the user's keyring `context`, as libdbus keeps them in
+// ~/.dbus-keyrings (lines of "<id> <time> <cookie>"); none when there is none.
+std::optional<std::string> keyringCookie(const std::string& context, const std::string& id)
+{
+    // A context names a file of the keyring folder and nothing else.
+    if (context.empty() || context.find_first_of("/\\. \t\r\n") != std::string::npos)
+        return std::nullopt;
+    passwd entry = {};
+    passwd* found = nullptr;
+    char strings[4096];
+    if (::getpwuid_r(::getuid(), &entry, strings, sizeof strings, &found) != 0 || !found)
+        return std::nullopt;
+    std::ifstream keyring(std::string(found->pw_dir) + "/.dbus-keyrings/" + context);
+    std::string cookieId, time, cookie;
+    while (keyring >> cookieId >> time >> cookie) {
+        if (cookieId == id)
+            return cookie;
+    }
+    return std::nullopt;
+}
+
+// DBUS_COOKIE_SHA1, where a daemon cannot see who connects (over TCP): the
+// daemon names a cookie of the user's keyring and a challenge; the answer is
+// our own challenge and the SHA-1 of both challenges and the cookie. Returns
+// the daemon's last line; none when the connection is gone or stopped.
+std::optional<std::string> cookieAuth(int fd, std::string& buffer, int stopFd, bool& stopped)
+{
+    if (!sendAll(fd, "AUTH DBUS_COOKIE_SHA1 " + hexOf(std::to_string(::getuid())) + "\r\n", stopFd, stopped))
+        return std::nullopt;
+    const auto line = readLine(fd, buffer, stopFd, stopped);
+    if (!line || !startsWith(*line, "DATA "))
+        return line;
+    const auto data = fromHex(line->substr(5));
+    std::istringstream words(data.value_or(std::string()));
+    std::string context, id, serverChallenge;
+    words >> context >> id >> serverChallenge;
+    const auto cookie = keyringCookie(context, id);
+    char random[16];
+    if (!cookie || ::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+        return "REJECTED";  // not ours to prove: libdbus goes on from here
+    const std::string clientChallenge = hexOf(std::string(random, sizeof random));
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray::fromStdString(serverChallenge + ":" + clientChallenge + ":" + *cookie),
+        QCryptographicHash::Sha1);
+    if (!sendAll(fd, "DATA " + hexOf(clientChallenge + " " + digest.toHex().toStdString()) + "\r\n", stopFd,
+                 stopped))
+        return std::nullopt;
+    return readLine(fd, buffer, stopFd, stopped);
+}
+
 // ---- The handshake on an open connection. ----
 
 Probe handshake(int fd, int stopFd)
 {
     bool stopped = false;
     const auto gone = [&] { return stopped ? Probe::Stopped : Probe::Answered; };
-    std::string auth("\0AUTH EXTERNAL ", 15);
-    for (const char digit : std::to_string(::getuid())) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", unsigned(digit));
-        auth += hex;
-    }
-    auth += "\r\n";
-    if (!sendAll(fd, auth, stopFd, stopped))
+    const std::string nul(1, '\0');
+    if (!sendAll(fd, nul + "AUTH EXTERNAL " + hexOf(std::to_string(::getuid())) + "\r\n", stopFd, stopped))
         return gone();
-
     std::string buffer;
-    std::size_t lineEnd;
-    while ((lineEnd = buffer.find("\r\n")) == std::string::npos) {
-        if (buffer.size() > kMostRead || !receive(fd, buffer, stopFd, stopped))
-            return gone();
-    }
-    if (buffer.compare(0, 3, "OK ") != 0 && buffer.substr(0, lineEnd) != "OK")
-        return Probe::Answered;  // a live daemon that wants another mechanism: libdbus goes on from here
+    auto answer = readLine(fd, buffer, stopFd, stopped);
+    if (answer && startsWith(*answer, "REJECTED") && answer->find(" DBUS_COOKIE_SHA1") != std::string::npos)
+        answer = cookieAuth(fd, buffer, stopFd, stopped);
+    if (!answer)
+        return gone();
+    if (*answer != "OK" && !startsWith(*answer, "OK "))
+        return Probe::Answered;  // a live daemon that takes another way in: libdbus goes on from here
     buffer.clear();  // nothing more comes before BEGIN
 
     if (!sendAll(fd, "BEGIN\r\n" + helloMessage(), stopFd, stopped))

@@ -14,14 +14,15 @@
 //     port=, family=, each address the host resolves to in turn. An entry
 //     that cannot be opened passes on to the next.
 //  2. Authenticate: a NUL byte and "AUTH EXTERNAL <our uid, hex>"; wait for
-//     the answer line.
+//     the answer line. Where the daemon rejects that for DBUS_COOKIE_SHA1
+//     (over TCP, where it cannot see who connects), answer its challenge with
+//     the cookie from the user's ~/.dbus-keyrings, as libdbus does.
 //  3. On "OK": "BEGIN", then the daemon's Hello method call; wait for its
 //     reply (a method return or an error answering our serial).
-// Any other answer in step 2 ("REJECTED" lists other mechanisms, as a daemon
-// over TCP does, where EXTERNAL cannot work) shows a live daemon without
-// proving the rest: libdbus then authenticates as it can (DBUS_COOKIE_SHA1).
-// A connection that closes, or says what cannot be read, counts as an
-// answer too: Qt's own attempt ends at once there.
+// Any other answer in step 2 (another mechanism, or a cookie the keyring does
+// not hold) shows a live daemon without proving the rest: libdbus goes on
+// from there as it can. A connection that closes, or says what cannot be
+// read, counts as an answer too: Qt's own attempt ends at once there.
 //
 // Returns true once the daemon has answered, or when there is nothing to
 // wait for (no entry can be opened, the address is malformed, or the first

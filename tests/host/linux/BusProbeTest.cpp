@@ -118,8 +118,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Expect::Waits},
         ProbeCase{"tcp: OK to the AUTH line, then nothing", [] { return standIn(Answers::Auth, Transport::Tcp); },
                   Expect::Waits},
-        ProbeCase{"tcp: EXTERNAL rejected for another mechanism",
-                  [] { return standIn(Answers::Rejecting, Transport::Tcp); }, Expect::Answered},
+        ProbeCase{"tcp: a bus daemon that takes a cookie",
+                  [] {
+                      auto bus = std::make_shared<PrivateBus>("tcp:host=127.0.0.1,port=0", "DBUS_COOKIE_SHA1");
+                      return Target{bus->address(), {bus}};
+                  },
+                  Expect::Answered},
+        ProbeCase{"tcp: a cookie taken, then nothing", [] { return standIn(Answers::Cookie, Transport::Tcp); },
+                  Expect::Waits},
+        ProbeCase{"tcp: EXTERNAL rejected for a cookie, then nothing",
+                  [] { return standIn(Answers::Rejecting, Transport::Tcp); }, Expect::Waits},
         ProbeCase{"nothing listening", [] { return Target{"unix:path=/nonexistent/slumbrix-probe", {}}; },
                   Expect::Answered},
         ProbeCase{"an entry that cannot be opened, then a silent one",
