@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -243,29 +242,7 @@ Reading readMessage(std::string& buffer)
 
 std::string hexOf(const std::string& bytes)
 {
-    std::string out;
-    for (const char c : bytes) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", unsigned(static_cast<unsigned char>(c)));
-        out += hex;
-    }
-    return out;
-}
-
-std::optional<std::string> fromHex(const std::string& hex)
-{
-    if (hex.size() % 2)
-        return std::nullopt;
-    std::string out;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        unsigned byte = 0;
-        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
-            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])) ||
-            std::sscanf(hex.c_str() + i, "%2x", &byte) != 1)
-            return std::nullopt;
-        out += char(byte);
-    }
-    return out;
+    return QByteArray::fromStdString(bytes).toHex().toStdString();
 }
 
 // The next line from the daemon, without its "\r\n"; none when the
@@ -319,8 +296,7 @@ std::optional<std::string> cookieAuth(int fd, std::string& buffer, int stopFd, b
     const auto line = readLine(fd, buffer, stopFd, stopped);
     if (!line || !startsWith(*line, "DATA "))
         return line;
-    const auto data = fromHex(line->substr(5));
-    std::istringstream words(data.value_or(std::string()));
+    std::istringstream words(QByteArray::fromHex(QByteArray::fromStdString(line->substr(5))).toStdString());
     std::string context, id, serverChallenge;
     words >> context >> id >> serverChallenge;
     const auto cookie = keyringCookie(context, id);
@@ -328,11 +304,10 @@ std::optional<std::string> cookieAuth(int fd, std::string& buffer, int stopFd, b
     if (!cookie || ::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
         return "REJECTED";  // not ours to prove: libdbus goes on from here
     const std::string clientChallenge = hexOf(std::string(random, sizeof random));
-    const QByteArray digest = QCryptographicHash::hash(
+    const std::string digest = hexOf(QCryptographicHash::hash(
         QByteArray::fromStdString(serverChallenge + ":" + clientChallenge + ":" + *cookie),
-        QCryptographicHash::Sha1);
-    if (!sendAll(fd, "DATA " + hexOf(clientChallenge + " " + digest.toHex().toStdString()) + "\r\n", stopFd,
-                 stopped))
+        QCryptographicHash::Sha1).toStdString());
+    if (!sendAll(fd, "DATA " + hexOf(clientChallenge + " " + digest) + "\r\n", stopFd, stopped))
         return std::nullopt;
     return readLine(fd, buffer, stopFd, stopped);
 }
