@@ -254,12 +254,70 @@ class DelayedBus:
                 end.close()
 
 
+def escape_bus_value(value):
+    """A D-Bus address value: every byte but [-0-9A-Za-z_/.\\*] as %XX."""
+    keep = set(b"-_/.\\*0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+    return "".join(chr(b) if b in keep else "%%%02x" % b for b in value.encode())
+
+
+class PartWayBus(SilentBus):
+    """A stand-in for a bus daemon that goes only part of the way: it accepts
+    every connection and, with `answer_auth`, answers the AUTH line with
+    "OK <guid>", then nothing more. At the unix socket `path`, or, with no
+    path, on a free port of 127.0.0.1 (a tcp: address)."""
+
+    def __init__(self, path=None, answer_auth=False):
+        self._answer_auth = answer_auth
+        if path:
+            self.address = "unix:path=" + escape_bus_value(path)
+            self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self._listener.bind(path)
+        else:
+            self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            self._listener.bind(("127.0.0.1", 0))
+            self.address = "tcp:host=127.0.0.1,port=%d" % self._listener.getsockname()[1]
+        self._listener.listen(64)
+        self._connections = []
+        self._lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self._listener.accept()
+            except OSError:
+                return  # closed
+            with self._lock:
+                self._connections.append(connection)
+            if self._answer_auth:
+                threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+
+    def _answer(self, connection):
+        heard = b""
+        try:
+            while b"\r\n" not in heard:
+                data = connection.recv(4096)
+                if not data:
+                    return
+                heard += data
+            connection.sendall(b"OK 0123456789abcdef0123456789abcdef\r\n")
+            while connection.recv(4096):
+                pass  # and nothing more
+        except OSError:
+            return
+
+
 class Desktop:
     """A private display, buses, logind mock and (once started) slumbrix.
     With `silent_buses`, both buses are SilentBus stand-ins (`silent_system`,
-    `silent_session`) and there is no logind."""
+    `silent_session`) and there is no logind. With `part_way` = (kind,
+    style), the user's "system" or "session" bus is a PartWayBus
+    (`part_way_bus`) and the other one is real: style "silent", "auth" (OK to
+    the AUTH line, then nothing), "tcp" (a silent tcp: listener) or "comma"
+    (answering AUTH only, in a folder whose name holds a ','; for the session
+    bus that folder is $XDG_RUNTIME_DIR and no address is set)."""
 
-    def __init__(self, binary, logdir, tray=False, silent_buses=False, session_delay=None):
+    def __init__(self, binary, logdir, tray=False, silent_buses=False, session_delay=None, part_way=None):
         self.binary = binary
         self.logdir = logdir
         self.tray = tray
@@ -301,6 +359,8 @@ class Desktop:
                                                       self.session_address, session_delay)
                     self.silent.append(self.delayed_session)
                     self.env["DBUS_SESSION_BUS_ADDRESS"] = self.delayed_session.address
+            if part_way:
+                self._start_part_way_bus(*part_way)
         except BaseException:
             self.close()
             raise
@@ -461,6 +521,44 @@ class Desktop:
         self.silent = [self.silent_system, self.silent_session]
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.silent_system.address
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.silent_session.address
+
+    # -- the program ---------------------------------------------------------
+
+    @property
+    def settings_path(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "Slumbrix", "Slumbrix")
+
+    def write_settings(self, entries):
+        os.makedirs(os.path.dirname(self.settings_path), mode=0o700, exist_ok=True)
+        with open(self.settings_path, "wb") as f:
+            f.write(encode_settings(entries))
+
+    def read_settings(self):
+        """The settings file's entries, or None while there is no file."""
+        try:
+            with open(self.settings_path, "rb") as f:
+                return decode_settings(f.read())
+        except FileNotFoundError:
+            return None
+
+    def _start_part_way_bus(self, kind, style):
+        variable = "DBUS_SYSTEM_BUS_ADDRESS" if kind == "system" else "DBUS_SESSION_BUS_ADDRESS"
+        if style == "comma":
+            folder = os.path.join(self.root, "run,time")
+            os.makedirs(folder, mode=0o700)
+            bus = PartWayBus(os.path.join(folder, "bus" if kind == "session" else "system_bus_socket"),
+                             answer_auth=True)
+            if kind == "session":
+                self.env["XDG_RUNTIME_DIR"] = folder
+                del self.env[variable]
+            else:
+                self.env[variable] = bus.address
+        else:
+            path = None if style == "tcp" else os.path.join(self.root, f"part_way_{kind}_bus_socket")
+            bus = PartWayBus(path, answer_auth=style == "auth")
+            self.env[variable] = bus.address
+        self.part_way_bus = bus
+        self.silent.append(bus)
 
     # -- the program ---------------------------------------------------------
 

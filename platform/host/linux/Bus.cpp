@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <QDBusError>
+#include <QDBusPendingCall>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
+#include "platform/host/linux/BusAddress.h"
 #include "platform/host/linux/BusProbe.h"
 
 namespace {
@@ -29,7 +33,7 @@ std::string usualAddress(Bus::Kind kind)
         return address.toStdString();
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
-        return "unix:path=" + (runtime + QStringLiteral("/bus")).toStdString();
+        return "unix:path=" + escapeBusAddressValue(QFile::encodeName(runtime + QStringLiteral("/bus")).toStdString());
     return {};
 }
 }  // namespace
@@ -142,7 +146,18 @@ void Bus::whenAnswered(QObject* context, std::function<void(QDBusConnection)> an
         answered(*bus);
         return;
     }
-    waiters_.push_back({context, context != nullptr, std::move(answered)});
+    waiters_.push_back({context, context, context != nullptr, std::move(answered)});
+    // A waiter goes with its context, so that the waits of what came and
+    // went while the bus stayed silent do not pile up.
+    if (context)
+        QObject::connect(context, &QObject::destroyed, this, [this](QObject* gone) {
+            std::erase_if(waiters_, [gone](const Waiter& waiter) { return waiter.key == gone; });
+        });
+}
+
+std::size_t Bus::waiting() const
+{
+    return waiters_.size();
 }
 
 std::optional<QDBusConnection> Bus::connection() const
@@ -188,7 +203,20 @@ QDBusMessage Bus::call(const QDBusMessage& message, std::chrono::milliseconds bo
     if (!bus)
         return message.createErrorReply(QDBusError::NoReply,
                                         QStringLiteral("the %1 bus has not answered").arg(QLatin1String(name())));
-    return bus->call(message, QDBus::Block, int(bound.count()));
+    // Qt's own blocking call is timed on Qt's one D-Bus thread, which a
+    // connect to another bus can hold without end; so the call goes out
+    // without waiting and its bound is kept here, with no event handled
+    // meanwhile. A reply that comes later is dropped.
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    const QDBusPendingCall pending = bus->asyncCall(message, int(bound.count()));
+    while (!pending.isFinished()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return message.createErrorReply(
+                QDBusError::NoReply,
+                QStringLiteral("no answer on the %1 bus within %2 ms").arg(QLatin1String(name())).arg(bound.count()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pending.reply();
 }
 
 QDBusMessage Bus::daemonCall(const QString& method)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +17,13 @@
 
 // One D-Bus bus, the system's or the session's, connected without ever
 // holding up the UI thread: a thread of its own waits for the daemon to
-// answer (awaitBusAnswer), then makes Qt's connection, and hands it to the UI
-// thread. It may be made before the QApplication; its Qt connection is
-// made on its own thread. A daemon that accepts and never answers leaves the bus waiting, and
-// the rest of the program runs without it; after kLateNotice that is said
-// once on standard error. Whatever needs the bus comes in through
-// whenAnswered, then or later.
+// answer a whole handshake (awaitBusAnswer), then makes Qt's connection, and
+// hands it to the UI thread. It may be made before the QApplication; its Qt
+// connection is made on its own thread. A daemon that accepts and never
+// answers, or stops answering halfway, leaves the bus waiting, and the rest of
+// the program runs without it; after kLateNotice that is said once on
+// standard error. Whatever needs the bus comes in through whenAnswered, then
+// or later.
 //
 // Calls made on the UI thread wait at most a short bound (call()).
 class Bus : public QObject {
@@ -56,8 +58,10 @@ public:
     // Calls `answered` on the UI thread once the bus has answered, with the
     // connection (not connected where there is no bus at all); at once when
     // it has answered already. Never called once `context` is gone (nullptr:
-    // no context).
+    // no context), and then no longer kept.
     void whenAnswered(QObject* context, std::function<void(QDBusConnection)> answered);
+    // How many whenAnswered calls wait for the bus now.
+    std::size_t waiting() const;
     // The connection once the bus has answered; none while it has not.
     std::optional<QDBusConnection> connection() const;
     // Waits, handling no events, until the bus has answered or `deadline`.
@@ -77,9 +81,10 @@ public:
     // for none: Qt's own users of the bus then never reach it.
     bool qtDefaultStandsForNone() const;
 
-    // One call waited for at most `bound`; its reply, or an error: NoReply
-    // when the bus has not answered yet or the call timed out, Disconnected
-    // where there is no bus.
+    // One call waited for at most `bound`, kept by this thread's own clock,
+    // handling no events; its reply, or an error: NoReply when the bus has
+    // not answered yet or the call timed out, Disconnected where there is no
+    // bus.
     QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds bound = kCallBound) const;
     // A call of `method` on the bus daemon itself (org.freedesktop.DBus).
     static QDBusMessage daemonCall(const QString& method);
@@ -91,6 +96,7 @@ private:
     struct Shared;
     struct Waiter {
         QPointer<QObject> context;
+        const QObject* key;  // the context, also once it is gone
         bool guarded;
         std::function<void(QDBusConnection)> answered;
     };

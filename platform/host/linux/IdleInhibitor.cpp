@@ -60,14 +60,11 @@ struct IdleInhibitor::Hold {
     }
 };
 
-IdleInhibitor::IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice) : hold_(std::make_shared<Hold>())
+IdleInhibitor::IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice)
+    : hold_(std::make_shared<Hold>()), waiting_(std::make_unique<QObject>())
 {
     ++hold_->pending;
-    buses.system.whenAnswered(nullptr, [hold = hold_, notice](QDBusConnection system) {
-        if (hold->closed) {  // closed before the bus answered: nothing to ask
-            --hold->pending;
-            return;
-        }
+    buses.system.whenAnswered(waiting_.get(), [hold = hold_, notice](QDBusConnection system) {
         QDBusMessage inhibit = QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager,
                                                               QStringLiteral("Inhibit"));
         inhibit << QStringLiteral("idle") << QStringLiteral("Slumbrix") << kWhy << QStringLiteral("block");
@@ -84,11 +81,7 @@ IdleInhibitor::IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice) :
     });
 
     ++hold_->pending;
-    buses.session.whenAnswered(nullptr, [hold = hold_](QDBusConnection session) {
-        if (hold->closed) {
-            --hold->pending;
-            return;
-        }
+    buses.session.whenAnswered(waiting_.get(), [hold = hold_](QDBusConnection session) {
         QDBusMessage gnome = gnomeCall(QStringLiteral("Inhibit"));
         gnome << QStringLiteral("Slumbrix") << uint(0) << kWhy << kGnomeInhibitSuspend;
         onReply(session.asyncCall(gnome), [hold, session](const QDBusPendingCall& c) {
@@ -117,6 +110,7 @@ bool IdleInhibitor::IsRunning() const
 void IdleInhibitor::Close()
 {
     hold_->closed = true;
+    waiting_.reset();  // nothing to ask once closed
     hold_->logindLock.reset();
     hold_->releaseGnome();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <memory>
 
 #include "platform/services/Shell.h"
@@ -18,7 +19,8 @@ class OnceNotice;
 //   Outside GNOME the call fails and is forgotten.
 // Both calls go out without waiting, each once its bus has answered; the run
 // counts as running from its start until Close, or until both have failed
-// (which `notice` reports once for logind). IsRunning asks nobody.
+// (which `notice` reports once for logind). IsRunning asks nobody. A run
+// closed before a bus answered stops waiting for that bus.
 class IdleInhibitor : public BackgroundRun {
 public:
     IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice);
@@ -31,4 +33,6 @@ private:
     // What the run holds, shared with the replies still to come.
     struct Hold;
     std::shared_ptr<Hold> hold_;
+    // The context of the waits for the buses, gone at Close.
+    std::unique_ptr<QObject> waiting_;
 };

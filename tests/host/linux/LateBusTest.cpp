@@ -125,6 +125,27 @@ TEST(LateBusTest, WhatNeedsABusComesInWhenItAnswers)
     logind.emitSignal(kManager, QStringLiteral("PrepareForSleep"), QStringLiteral("b"), {false});
     EXPECT_TRUE(eventually([&] { return wakes == 1; })) << "the wake after the bus came";
 }
+TEST(LateBusTest, KeepAwakeRunsClosedBeforeTheBusesAnswerLeaveNothingWaiting)
+{
+    DBusMock& logind = *world().real.logind();
+    Buses buses;
+    LinuxServices services(buses);
+    const std::size_t system = buses.system.waiting();
+    const std::size_t session = buses.session.waiting();
+    for (int run = 0; run < 50; ++run)
+        services.shell().startBackground(kNoIdle)->Close();
+    EXPECT_EQ(buses.system.waiting(), system) << "closed runs still wait for the system bus";
+    EXPECT_EQ(buses.session.waiting(), session) << "closed runs still wait for the session bus";
+    auto open = services.shell().startBackground(kNoIdle);
+    EXPECT_EQ(buses.system.waiting(), system + 1);
+
+    world().system.answer();
+    world().session.answer();
+    EXPECT_TRUE(eventually([&] { return logind.methodCalls("Inhibit").size() == 1; })) << "the open run's inhibitor";
+    eventually([] { return false; }, 300);
+    EXPECT_EQ(logind.methodCalls("Inhibit").size(), 1) << "a closed run asked logind";
+    EXPECT_TRUE(open->IsRunning());
+}
 }  // namespace
 
 int main(int argc, char** argv)
