@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 struct sigaction previousActions[std::size(kQuitSignals)];
 int wakeSockets[2] = {-1, -1};  // the handler writes to [1], the loop reads [0]
 
