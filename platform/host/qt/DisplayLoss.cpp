@@ -1,0 +1,61 @@
+#include "platform/host/qt/DisplayLoss.h"
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <thread>
+
+#include <QGuiApplication>
+
+#include "platform/framework/Application.h"
+#include "platform/host/linux/ExitDeadline.h"
+#include "platform/host/qt/UserEvent.h"
+
+namespace {
+
+QtMessageHandler previousHandler = nullptr;
+std::thread::id uiThread;
+bool lost = false;
+
+// Qt's own connection to the display has failed, for good: xcb knows no way back.
+bool displayGone() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
+
+void endWithoutDisplay() {
+    lost = true;
+    Application* app = Application::hasCurrent() ? &Application::current() : nullptr;
+    if (app != nullptr) {
+        // Kept, never drawn nor destroyed: both would need the display.
+        for (auto& view : app->takeViews()) (void)view.release();
+        if (app->quitting()) {
+            // The quit under way saves and ends the process as it would have;
+            // should Qt end it now, its teardown still has the deadline.
+            armExitDeadline(DisplayLoss::kDisplayLostStatus);
+            return;
+        }
+    }
+    std::fputs("slumbrix: the X display has gone: Slumbrix quits\n", stderr);
+    if (app != nullptr && app->started()) userEvent([app] { app->Quit(); });
+    // Saved. Nothing of the teardown can work without the display, and Qt
+    // ends the process this moment anyway: end it here, inside no exit().
+    std::fflush(nullptr);
+    _exit(DisplayLoss::kDisplayLostStatus);
+}
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (previousHandler != nullptr) previousHandler(type, context, message);
+    if (!lost && std::this_thread::get_id() == uiThread && displayGone()) endWithoutDisplay();
+}
+
+}  // namespace
+
+DisplayLoss::DisplayLoss() {
+    uiThread = std::this_thread::get_id();
+    previousHandler = qInstallMessageHandler(onMessage);
+}
+
+DisplayLoss::~DisplayLoss() { qInstallMessageHandler(previousHandler); }
