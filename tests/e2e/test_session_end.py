@@ -83,17 +83,21 @@ class SessionEndCase(SlumbrixTestCase):
 class SessionEndTest(SessionEndCase):
 
     def test_a_change_is_saved_when_the_x_server_ends(self):
-        # A logout under xinit ends the X server with SIGTERM; a crash is as sudden as SIGKILL.
-        for how in (signal.SIGTERM, signal.SIGKILL):
-            with self.subTest(x_server_ends_by=how.name):
-                d = self.start(settings=SETTINGS)
+        # A logout under xinit ends the X server with SIGTERM; a crash is as
+        # sudden as SIGKILL. Qt's warnings switched off change nothing.
+        quiet = {"QT_LOGGING_RULES": "default.warning=false"}
+        for how, env in ((signal.SIGTERM, {}), (signal.SIGKILL, {}), (signal.SIGTERM, quiet)):
+            with self.subTest(x_server_ends_by=how.name, env=env):
+                d = self.start(settings=SETTINGS, env=env)
                 writes = self.turn_lock_desktop_on()
                 d.end_x_server(how)
                 code = self.wait_for_end(5)
                 self.assert_saved_whole_with_lock_desktop_on(writes)
                 # The loss of the display ended it: not status 0.
-                self.assertEqual(code, 1, d.slumbrix_said())
-                self.assertIn("slumbrix: the X display has gone: Slumbrix quits", d.slumbrix_said())
+                said = d.slumbrix_said()
+                self.assertEqual(code, 1, said)
+                self.assertIn("slumbrix: the X display has gone: Slumbrix quits", said)
+                self.assertEqual("The X11 connection broke" in said, not env, said)
 
     def test_a_change_is_saved_when_sigterm_or_sighup_ends_the_session(self):
         # SIGTERM from the session's end, SIGHUP from the terminal it ran in closing.

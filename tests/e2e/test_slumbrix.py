@@ -106,11 +106,13 @@ class SlumbrixTestCase(unittest.TestCase):
         if self.desktop:
             self.desktop.close()
 
-    def start(self, settings=None):
-        """A fresh desktop with slumbrix running; `settings` is written first."""
+    def start(self, settings=None, env=None):
+        """A fresh desktop with slumbrix running; `settings` is written first,
+        and slumbrix gets `env` beside the desktop's environment."""
         if self.desktop:
             self.desktop.close()
         self.desktop = harness.Desktop(BINARY, self.logdir, tray=self.tray)
+        self.desktop.env.update(env or {})
         if settings is not None:
             self.desktop.write_settings(settings)
         self.desktop.start_slumbrix()

@@ -3,10 +3,13 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 
 #include "platform/framework/Application.h"
 #include "platform/host/linux/ExitDeadline.h"
@@ -15,8 +18,23 @@
 namespace {
 
 QtMessageHandler previousHandler = nullptr;
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
 std::thread::id uiThread;
 bool lost = false;
+// Whether the user's logging rules let Qt's plain warnings through.
+std::atomic<bool> warningsShown{true};
+
+bool isDefault(const char* category) { return category != nullptr && std::strcmp(category, "default") == 0; }
+
+// Qt's word that the display has gone is a plain warning: it must reach the
+// handler even where the user's rules switch such warnings off, and is then
+// heard here without being printed.
+void filterCategory(QLoggingCategory* category) {
+    if (previousFilter != nullptr) previousFilter(category);
+    if (!isDefault(category->categoryName())) return;
+    warningsShown = category->isWarningEnabled();
+    category->setEnabled(QtWarningMsg, true);
+}
 
 // Qt's own connection to the display has failed, for good: xcb knows no way back.
 bool displayGone() {
@@ -47,7 +65,8 @@ void endWithoutDisplay() {
 }
 
 void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (previousHandler != nullptr) previousHandler(type, context, message);
+    const bool silenced = type == QtWarningMsg && isDefault(context.category) && !warningsShown;
+    if (previousHandler != nullptr && !silenced) previousHandler(type, context, message);
     if (!lost && std::this_thread::get_id() == uiThread && displayGone()) endWithoutDisplay();
 }
 
@@ -56,6 +75,10 @@ void onMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 DisplayLoss::DisplayLoss() {
     uiThread = std::this_thread::get_id();
     previousHandler = qInstallMessageHandler(onMessage);
+    previousFilter = QLoggingCategory::installFilter(filterCategory);
 }
 
-DisplayLoss::~DisplayLoss() { qInstallMessageHandler(previousHandler); }
+DisplayLoss::~DisplayLoss() {
+    QLoggingCategory::installFilter(previousFilter);
+    qInstallMessageHandler(previousHandler);
+}

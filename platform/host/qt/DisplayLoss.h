@@ -2,7 +2,8 @@
 
 // When the X display goes (a logout under xinit, an X server that crashed),
 // Qt says so on its message handler and then ends the process with exit(1),
-// on the UI thread, at once. That word is heard here first: the program
+// on the UI thread, at once. That word is heard here first (also where the
+// logging rules keep Qt's warnings from being printed): the program
 // quits as at the end of a session, so the main window saves, with the
 // windows' views taken away beforehand (nothing can draw or tear down a view
 // without the display), and the process ends at once with
