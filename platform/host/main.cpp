@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     Buses buses;
     SingleInstance instance(buses.session);
     if (!instance.claim()) {  // the running one shows its window
-        armExitDeadline(0);
+        armExitDeadline(0);    // this one ends, even should a bus connect hang
         return 0;
     }
 
@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
     buses.session.answerAtStart();
     tray.show();
     quitSignals.listen();
-    DisplayLoss displayLoss;
+    DisplayLoss displayLoss;  // the display gone: one save, then status 1
     const int status = Main(platform, loop, &views);
     quitSignals.ignoreFromNowOn();  // what follows is teardown, after the save
-    armExitDeadline(status);
+    armExitDeadline(status);        // which ends soon, whatever a thread does
     return status;
 }

@@ -4,9 +4,9 @@
 #include <QSocketNotifier>
 
 // SIGTERM (the session ending), SIGINT and SIGHUP (its terminal closed) quit
-// the application as its Quit item does, so the main window saves the settings on its way out. The
-// handler only writes a byte to a socket; Qt's loop reads it and quits as one
-// framework event. Make it first thing in main: a signal that comes before
+// the application as its Quit item does, so the main window saves the
+// settings on its way out. The handler only writes a byte to a socket; Qt's
+// loop reads it and quits as one framework event. Make it first thing in main: a signal that comes before
 // the loop runs waits in the socket until listen() has been called and the
 // loop runs (the application object exists by then), and a quit before the
 // program's first event comes after that event. One at a time; the
