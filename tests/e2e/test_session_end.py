@@ -99,6 +99,18 @@ class SessionEndTest(SessionEndCase):
                 self.assertIn("slumbrix: the X display has gone: Slumbrix quits", said)
                 self.assertEqual("The X11 connection broke" in said, not env, said)
 
+    def test_a_change_is_saved_when_the_x_server_ends_while_sleep_now_waits_for_the_locker(self):
+        d = self.start(settings=SETTINGS)
+        d.start_locker(30)  # reports the lock long after this test
+        writes = self.turn_lock_desktop_on()
+        d.key("ctrl+0")  # Sleep Now: with Lock Desktop on, it locks first and waits
+        wait_until(d.logind.lock_calls, 5, "the lock at the logind mock")
+        d.end_x_server()
+        code = self.wait_for_end(5)
+        self.assert_saved_whole_with_lock_desktop_on(writes)
+        self.assertEqual(code, 1, d.slumbrix_said())
+        self.assertEqual(d.logind.calls("Suspend"), [], "the machine was put to sleep")
+
     def test_a_change_is_saved_when_sigterm_or_sighup_ends_the_session(self):
         # SIGTERM from the session's end, SIGHUP from the terminal it ran in closing.
         for how in (signal.SIGTERM, signal.SIGHUP):
