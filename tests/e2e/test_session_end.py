@@ -53,7 +53,7 @@ class SessionEndCase(SlumbrixTestCase):
         area = (x - 9, y - 10, 18, 20)
         path = self.screenshot_path("lock-desktop-" + self.id().rsplit(".", 1)[1])
         before = harness.Picture.read(d.screenshot_area(*area, path))
-        self.assertEqual(whole(d).get("screenLockActive"), "false", "the move over the window did not save")
+        self.assertEqual(whole(d).get("screenLockActive"), "false", "Lock Desktop was on in the file before the click")
         writes = self.watch_saves()
         d.xdotool("click", 1)
         pictures = [before]

@@ -242,7 +242,7 @@ class HotCornerTest(SlumbrixTestCase):
         time.sleep(1)  # idle passes: slumbrix asks X nothing more until input
         d.flood_root_property(20000)
         # No pass can see the pointer on the corner before it leaves for there;
-        # the bound above counts from when it has arrived.
+        # the upper bound counts from when it has arrived.
         leaving = time.time()
         arrived = d.move_pointer(*SLEEP_CORNER)
         suspended = self.wait_for_call("Suspend", 10)
