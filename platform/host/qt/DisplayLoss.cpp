@@ -13,7 +13,6 @@
 
 #include "platform/framework/Application.h"
 #include "platform/host/linux/ExitDeadline.h"
-#include "platform/host/qt/UserEvent.h"
 
 namespace {
 
@@ -57,9 +56,11 @@ void endWithoutDisplay() {
         }
     }
     std::fputs("slumbrix: the X display has gone: Slumbrix quits\n", stderr);
-    if (app != nullptr && app->started()) userEvent([app] { app->Quit(); });
-    // Saved. Nothing of the teardown can work without the display, and Qt
-    // ends the process this moment anyway: end it here, inside no exit().
+    // The process ends inside this event, so what the quit closes is never
+    // torn down: nothing of the teardown can work without the display, and
+    // Qt ends the process this moment anyway. Ended here, inside no exit().
+    Application::EventScope scope;
+    if (app != nullptr && app->started()) app->Quit();
     std::fflush(nullptr);
     _exit(DisplayLoss::kDisplayLostStatus);
 }
