@@ -115,7 +115,13 @@ class SessionEndTest(SessionEndCase):
         # SIGTERM from the session's end, SIGHUP from the terminal it ran in closing.
         for how in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=how.name):
-                d = self.start(settings=SETTINGS)
+                # Started as from a terminal, not under nohup (where a hangup
+                # is ignored from the start and stays so), whatever this run is under.
+                heard = signal.signal(signal.SIGHUP, signal.SIG_DFL)
+                try:
+                    d = self.start(settings=SETTINGS)
+                finally:
+                    signal.signal(signal.SIGHUP, heard)
                 writes = self.turn_lock_desktop_on()
                 d.slumbrix.send_signal(how)
                 self.assertEqual(self.wait_for_end(3), 0, d.slumbrix_said())

@@ -5,7 +5,8 @@
 
 // SIGTERM (the session ending), SIGINT and SIGHUP (its terminal closed) quit
 // the application as its Quit item does, so the main window saves the
-// settings on its way out. The handler only writes a byte to a socket; Qt's
+// settings on its way out; a SIGHUP ignored from the start (under nohup)
+// stays ignored. The handler only writes a byte to a socket; Qt's
 // loop reads it and quits as one framework event. Make it first thing in main: a signal that comes before
 // the loop runs waits in the socket until listen() has been called and the
 // loop runs (the application object exists by then), and a quit before the
