@@ -71,8 +71,9 @@ TEST_P(ExitDeadlineTest, TheProcessEndsWithTheProgramsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, ExitDeadlineTest,
-    ::testing::Values(Ending{"ATeardownThatWaitsForEverIsCutAtTheDeadline", true, 3, milliseconds(390), milliseconds(3000)},
-                      Ending{"ATeardownThatEndsKeepsItsOwnStatusAndTime", false, 5, milliseconds(0), milliseconds(390)}),
+    ::testing::Values(
+        Ending{"ATeardownThatWaitsForEverIsCutAtTheDeadline", true, 3, milliseconds(390), milliseconds(3000)},
+        Ending{"ATeardownThatEndsKeepsItsOwnStatusAndTime", false, 5, milliseconds(0), milliseconds(390)}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
 
 }  // namespace
