@@ -77,6 +77,17 @@ void Application::attach(Platform& platform, EventLoop& loop, ViewFactory* views
     if (views_ != nullptr && menuBar_ != nullptr) views_->menuBarChanged(*this);
 }
 
+std::vector<std::unique_ptr<WindowView>> Application::takeViews() {
+    views_ = nullptr;
+    std::vector<std::unique_ptr<WindowView>> taken;
+    for (auto* windows : {&building_, &windows_, &retired_}) {
+        for (const auto& window : *windows) {
+            if (auto view = window->takeView()) taken.push_back(std::move(view));
+        }
+    }
+    return taken;
+}
+
 Application& Application::current() {
     if (currentApplication == nullptr) throw std::logic_error("no application is attached");
     return *currentApplication;

@@ -39,6 +39,11 @@ public:
     Platform& platform() const { return *platform_; }
     EventLoop& loop() const { return *loop_; }
     ViewFactory* views() const { return views_; }
+    // The screen the views draw on has gone: takes every window's view, so
+    // that from here on the model tells them nothing and its windows close
+    // and go without them, and makes no view from now on. What becomes of
+    // the views is the caller's: drawing or destroying one may need that screen.
+    std::vector<std::unique_ptr<WindowView>> takeViews();
 
     // Raises NewDocument as the loop's first event (scheduled at 0 ms), then runs
     // the loop until Quit.

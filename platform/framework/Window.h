@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/framework/Control.h"
@@ -154,6 +155,8 @@ public:
     // --- view plumbing ---
     void setView(std::unique_ptr<WindowView> view);
     WindowView* view() const { return view_.get(); }
+    // Hands the view over, untold; the window goes on without one.
+    std::unique_ptr<WindowView> takeView() { return std::move(view_); }
     void notifyControlChanged(Control& control);
 
 private:

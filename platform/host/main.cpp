@@ -11,9 +11,11 @@
 #include "app/Startup.h"
 #include "monitor/WindowPreferences.h"
 #include "platform/host/linux/Buses.h"
+#include "platform/host/linux/ExitDeadline.h"
 #include "platform/host/linux/LinuxFiles.h"
 #include "platform/host/linux/LinuxServices.h"
 #include "platform/host/linux/XConnection.h"
+#include "platform/host/qt/DisplayLoss.h"
 #include "platform/host/qt/QtEventLoop.h"
 #include "platform/host/qt/QtServices.h"
 #include "platform/host/qt/QtTray.h"
@@ -70,7 +72,7 @@ QIcon programIcon(const QtPictures& pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First: SIGTERM or SIGINT from here on ends the program as its Quit does.
+    // First: SIGTERM, SIGINT or SIGHUP from here on ends the program as its Quit does.
     QuitSignals quitSignals;
     // The services read the pointer and the windows from X; the views must
     // live on the same display, also under a Wayland session's X server.
@@ -92,7 +94,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.slumbrix.Slumbrix"));
 
     SingleInstance instance(buses.session);
-    if (!instance.claim()) return 0;  // the running one shows its window
+    if (!instance.claim()) {  // the running one shows its window
+        armExitDeadline(0);    // this one ends, even should a bus connect hang
+        return 0;
+    }
 
     LinuxServices system(buses);
     LinuxFiles files;
@@ -116,7 +121,9 @@ int main(int argc, char** argv) {
     // StatusNotifier host once the session bus answers, else the X tray.
     tray.show(buses.session);
     quitSignals.listen();
+    DisplayLoss displayLoss;  // the display gone: one save, then status 1
     const int status = Main(platform, loop, &views);
     quitSignals.ignoreFromNowOn();  // what follows is teardown, after the save
+    armExitDeadline(status);        // which ends soon, whatever a thread does
     return status;
 }

@@ -625,6 +625,13 @@ class Desktop:
     def kill_slumbrix(self):
         self.stop(self.slumbrix, sig=signal.SIGKILL)
 
+    def end_x_server(self, sig=signal.SIGTERM):
+        """Ends the X server, as a logout under xinit (SIGTERM) or a crash
+        (SIGKILL) does; returns once it has gone."""
+        xvfb = next(process for name, process in self.processes if name == "xvfb")
+        os.killpg(xvfb.pid, sig)
+        xvfb.wait(10)
+
     def start_locker(self, delay):
         """Starts a stand-in screen locker for the program's session: it reports
         the session locked `delay` seconds after each lock request."""

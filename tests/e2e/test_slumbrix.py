@@ -106,11 +106,13 @@ class SlumbrixTestCase(unittest.TestCase):
         if self.desktop:
             self.desktop.close()
 
-    def start(self, settings=None):
-        """A fresh desktop with slumbrix running; `settings` is written first."""
+    def start(self, settings=None, env=None):
+        """A fresh desktop with slumbrix running; `settings` is written first,
+        and slumbrix gets `env` beside the desktop's environment."""
         if self.desktop:
             self.desktop.close()
         self.desktop = harness.Desktop(BINARY, self.logdir, tray=self.tray)
+        self.desktop.env.update(env or {})
         if settings is not None:
             self.desktop.write_settings(settings)
         self.desktop.start_slumbrix()
@@ -239,10 +241,13 @@ class HotCornerTest(SlumbrixTestCase):
         d = self.start()
         time.sleep(1)  # idle passes: slumbrix asks X nothing more until input
         d.flood_root_property(20000)
-        moved = d.move_pointer(*SLEEP_CORNER)
+        # No pass can see the pointer on the corner before it leaves for there;
+        # the upper bound counts from when it has arrived.
+        leaving = time.time()
+        arrived = d.move_pointer(*SLEEP_CORNER)
         suspended = self.wait_for_call("Suspend", 10)
-        self.assertGreaterEqual(suspended - moved, 1.45, "Suspend came before the 1.5 s delay")
-        self.assertLessEqual(suspended - moved, 2.6, "the flood held back the sleep corner")
+        self.assertGreaterEqual(suspended - leaving, 1.45, "Suspend came before the 1.5 s delay")
+        self.assertLessEqual(suspended - arrived, 2.6, "the flood held back the sleep corner")
 
     def test_moving_away_in_time_cancels_the_sleep(self):
         d = self.start()

@@ -3,7 +3,11 @@
 
 #include "tests/framework/TestWindow.h"
 
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 namespace {
 
@@ -71,4 +75,23 @@ TEST_F(ViewTest, ANewMenuBarIsAnnounced) {
     MenuBar bar;
     app.setMenuBar(&bar);
     EXPECT_EQ(log.back(), "View:menu bar");
+}
+
+TEST_F(ViewTest, AfterTheViewsAreTakenAQuitClosesEveryWindowWithoutAWordToThem) {
+    TestWindow* w = testWindow();
+    take();
+    std::vector<std::unique_ptr<WindowView>> taken = app.takeViews();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_EQ(w->view(), nullptr);
+    // The model goes on alone: a window opened now gets no view, and the quit
+    // runs every window's events, with no view told anything.
+    windowInstance<OtherWindow>();
+    w->label->setText("Quitting");
+    app.Quit();
+    const EventLog events = take();
+    EXPECT_THAT(events, Contains("Test:CancelClose true"));
+    EXPECT_THAT(events, Contains("Test:Close"));
+    EXPECT_THAT(events, Each(Not(StartsWith("View:"))));
+    EXPECT_TRUE(fake.loop.quitCalled());
+    EXPECT_EQ(TestWindow::alive, 0);
 }

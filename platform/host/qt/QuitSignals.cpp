@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int kQuitSignals[] = {SIGTERM, SIGINT};
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Ignored from the start (nohup), a hangup stays ignored, as nohup promises.
+constexpr int kKeptIgnored = SIGHUP;
 struct sigaction previousActions[std::size(kQuitSignals)];
 int wakeSockets[2] = {-1, -1};  // the handler writes to [1], the loop reads [0]
 
@@ -35,7 +37,12 @@ QuitSignals::QuitSignals() {
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) sigaction(kQuitSignals[i], &action, &previousActions[i]);
+    for (std::size_t i = 0; i < std::size(kQuitSignals); ++i) {
+        sigaction(kQuitSignals[i], nullptr, &previousActions[i]);
+        const bool ignored = !(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN;
+        if (kQuitSignals[i] == kKeptIgnored && ignored) continue;
+        sigaction(kQuitSignals[i], &action, nullptr);
+    }
 }
 
 void QuitSignals::listen() {

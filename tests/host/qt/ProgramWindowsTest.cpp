@@ -423,4 +423,33 @@ TEST_F(ProgramWindowsTest, SigtermQuitsAsTheQuitItemDoesAndTheSettingsAreSavedOn
     EXPECT_EQ(fake.files.replaceCount(), savesBefore + 1);
 }
 
+TEST_F(ProgramWindowsTest, SighupFromAClosedTerminalQuitsAsSigtermDoes) {
+    const int savesBefore = fake.files.replaceCount();
+    {
+        QuitSignals quitSignals;
+        quitSignals.listen();
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        ASSERT_TRUE(waitUntil([] { return App::instance()->quitting(); }));
+    }
+    EXPECT_EQ(App::instance()->findWindow(WindowPreferences::kClassFullName), nullptr);
+    EXPECT_EQ(fake.files.replaceCount(), savesBefore + 1);
+}
+
+TEST_F(ProgramWindowsTest, ASighupIgnoredFromTheStartStaysIgnoredAsUnderNohup) {
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, &before);
+    {
+        QuitSignals quitSignals;
+        quitSignals.listen();
+        ASSERT_EQ(std::raise(SIGHUP), 0);
+        EXPECT_FALSE(waitUntil([] { return App::instance()->quitting(); }, 300));
+        // SIGTERM still quits.
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_TRUE(waitUntil([] { return App::instance()->quitting(); }));
+    }
+    sigaction(SIGHUP, &before, nullptr);
+}
+
 }  // namespace
