@@ -8,6 +8,7 @@ Run as test_slumbrix.py is run.
 """
 
 import os
+import re
 import signal
 import sys
 import time
@@ -82,6 +83,14 @@ class SleepNowWaitCase(SlumbrixTestCase):
         d = self.desktop
         x, y, width, height = d.geometry(d.tray_icon())
         return d.open_menu(x + width // 2, y + height // 2, button=3)
+
+    def click_close_box(self, wid):
+        """Clicks the close button at the right end of openbox's title bar."""
+        d = self.desktop
+        x, y, width, _ = d.geometry(wid)
+        extents = d._run(["xprop", "-id", str(wid), "_NET_FRAME_EXTENTS"])
+        _, right, top, _ = map(int, re.search(r"= (\d+), (\d+), (\d+), (\d+)", extents).groups())
+        d.xdotool("mousemove", "--sync", x + width + right - 10, y - top // 2, "click", 1)
 
     def rehearse_file_quit(self):
         # "Quit" is File's first item. Once a menu opened by a click has closed
@@ -214,6 +223,19 @@ class WindowsDuringTheWaitTest(SleepNowWaitCase):
                 self.assertEqual(d.logind.calls("Suspend"), [[False]])
                 self.assertEqual(len(d.logind.session_calls("Lock")), 1)
                 d.assert_running()
+
+    def test_the_close_box_during_the_wait_hides_the_main_window_and_one_sleep_follows(self):
+        d = self.start(settings=LOCK_ON)
+        main = "^" + harness.MAIN_WINDOW_TITLE + "$"
+        pressed = self.press_sleep_now()
+        self.click_close_box(d.main_window)
+        wait_until(lambda: not d.find_window(main), 3, "the main window to hide")
+        self.assertIsNone(d.logind.first_time("Suspend", after=pressed), "the window hid only after the sleep")
+        self.wait_for_call("Suspend", 3, after=pressed)
+        time.sleep(1)
+        self.assertEqual(d.logind.calls("Suspend"), [[False]])
+        self.assertIsNone(d.find_window(main), "the main window came back")
+        d.assert_running()
 
     def test_a_quit_while_a_window_opened_during_the_wait_is_up_ends_everything(self):
         d = self.start(settings=LOCK_ON)
