@@ -10,8 +10,11 @@ Run as test_slumbrix.py is run.
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
+
+import dbus
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
@@ -19,7 +22,10 @@ import test_slumbrix as e2e  # noqa: E402
 from harness import SCREEN_WIDTH, wait_until  # noqa: E402
 from test_slumbrix import SlumbrixTestCase  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 LOCK_ON = {"screenLockActive": "true"}
+WATCHER = "org.kde.StatusNotifierWatcher"
+DBUSMENU = "com.canonical.dbusmenu"
 SLEEP_CORNER = (SCREEN_WIDTH - 1, 0)  # the default sleep corner
 # What slumbrix needs to act on, 0.4 s into the 2 s wait, to count as in time.
 IN_THE_WAIT = 0.4
@@ -28,6 +34,46 @@ IN_THE_WAIT = 0.4
 class SleepNowWaitCase(SlumbrixTestCase):
     """Helpers: Sleep Now with the lock waiting, and menus clicked in a hurry."""
     tray = True  # trayer's X tray (XEmbed)
+
+    def start_with_status_notifier_host(self, settings):
+        """As start(), on a desktop whose tray is a StatusNotifier host (a
+        stand-in on the session bus) instead of an X tray."""
+        if self.desktop:
+            self.desktop.close()
+        d = self.desktop = harness.Desktop(e2e.BINARY, self.logdir)
+        d.write_settings(settings)
+        host = d.start("status-notifier-host", ["/usr/bin/python3", os.path.join(HERE, "stand_in_status_notifier_host.py"),
+                                                d.env["DBUS_SESSION_BUS_ADDRESS"]], stdout=subprocess.PIPE)
+        ready = host.stdout.readline().decode().strip()
+        host.stdout.close()
+        if ready != "ready":
+            raise RuntimeError("the stand-in StatusNotifier host did not start; see " + self.logdir)
+        d.start_slumbrix()
+        return d
+
+    def status_notifier_menu_item(self, text):
+        """Returns a function that does what a panel does when its user picks
+        `text` in the StatusNotifier item's menu: it tells the item the menu
+        is about to show, reads the menu and sends the item's click."""
+        d = self.desktop
+        bus = dbus.bus.BusConnection(d.env["DBUS_SESSION_BUS_ADDRESS"])
+        self.addCleanup(bus.close)
+        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
+        items = wait_until(lambda: watcher.Get(WATCHER, "RegisteredStatusNotifierItems",
+                                               dbus_interface=dbus.PROPERTIES_IFACE), 10,
+                           "the tray icon to register with the StatusNotifier host")
+        name, path = str(items[0]).split("/", 1)
+        item = bus.get_object(name, "/" + path)
+        menu_path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+        menu = dbus.Interface(bus.get_object(name, menu_path), DBUSMENU)
+
+        def choose():
+            menu.AboutToShow(0)
+            _, (_, _, children) = menu.GetLayout(0, -1, [])
+            ids = [int(child[0]) for child in children if str(child[1].get("label", "")) == text]
+            self.assertEqual(len(ids), 1, f"items called {text!r} in the StatusNotifier menu")
+            menu.Event(ids[0], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(int(time.time())))
+        return choose
 
     def press_sleep_now(self):
         """Ctrl+0 on the main window; returns once the lock was asked for, at
@@ -111,24 +157,26 @@ class SleepNowWaitCase(SlumbrixTestCase):
 class QuitDuringTheWaitTest(SleepNowWaitCase):
 
     def test_every_quit_ends_the_wait_at_once_saves_once_and_nothing_sleeps(self):
-        # The StatusNotifier tray's Quit needs a StatusNotifier host, which
-        # this desktop has not; its Quit comes over D-Bus, never held back.
         def key_quit(d):
             return lambda: d.key("ctrl+q")
 
         def signal_quit(number):
             return lambda d: lambda: d.slumbrix.send_signal(number)
 
+        # (how the desktop starts, how the quit is made ready)
+        x_tray = self.start
         quits = {
-            "Ctrl+Q": key_quit,
-            "File > Quit": lambda d: self.rehearse_file_quit(),
-            "the X tray's Quit": lambda d: self.rehearse_tray("Quit"),
-            "SIGTERM": signal_quit(signal.SIGTERM),
-            "SIGINT": signal_quit(signal.SIGINT),
+            "Ctrl+Q": (x_tray, key_quit),
+            "File > Quit": (x_tray, lambda d: self.rehearse_file_quit()),
+            "the X tray's Quit": (x_tray, lambda d: self.rehearse_tray("Quit")),
+            "the StatusNotifier tray's Quit": (self.start_with_status_notifier_host,
+                                               lambda d: self.status_notifier_menu_item("Quit")),
+            "SIGTERM": (x_tray, signal_quit(signal.SIGTERM)),
+            "SIGINT": (x_tray, signal_quit(signal.SIGINT)),
         }
-        for name, prepare in quits.items():
+        for name, (start, prepare) in quits.items():
             with self.subTest(quit=name):
-                d = self.start(settings=LOCK_ON)
+                d = start(settings=LOCK_ON)
                 quit = prepare(d)
                 time.sleep(0.5)  # a save on the main window losing the focus is done
                 writes = self.watch_saves()
