@@ -201,15 +201,19 @@ class OneSleepTest(SleepNowWaitCase):
             time.sleep(0.6)
             return lambda: None
 
+        # (how the desktop starts, how the request is made ready)
+        x_tray = self.start
         ways = {
-            "Ctrl+0": second_key,
-            "the Sleep menu's Sleep Now": lambda d: self.rehearse_sleep_menu("Sleep Now"),
-            "the X tray's Sleep Now": lambda d: self.rehearse_tray("Sleep Now"),
-            "the sleep corner": corner,
+            "Ctrl+0": (x_tray, second_key),
+            "the Sleep menu's Sleep Now": (x_tray, lambda d: self.rehearse_sleep_menu("Sleep Now")),
+            "the X tray's Sleep Now": (x_tray, lambda d: self.rehearse_tray("Sleep Now")),
+            "the StatusNotifier tray's Sleep Now": (self.start_with_status_notifier_host,
+                                                    lambda d: self.status_notifier_menu_item("Sleep Now")),
+            "the sleep corner": (x_tray, corner),
         }
-        for name, prepare in ways.items():
+        for name, (start, prepare) in ways.items():
             with self.subTest(way=name):
-                d = self.start(settings=LOCK_ON)
+                d = start(settings=LOCK_ON)
                 request = prepare(d)
                 pressed = self.press_sleep_now()
                 request()
