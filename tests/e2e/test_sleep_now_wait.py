@@ -27,7 +27,7 @@ LOCK_ON = {"screenLockActive": "true"}
 WATCHER = "org.kde.StatusNotifierWatcher"
 DBUSMENU = "com.canonical.dbusmenu"
 SLEEP_CORNER = (SCREEN_WIDTH - 1, 0)  # the default sleep corner
-# What slumbrix needs to act on, 0.4 s into the 2 s wait, to count as in time.
+# The second request comes this long after Ctrl+0, well inside the lock's 2 s wait.
 IN_THE_WAIT = 0.4
 
 
@@ -42,8 +42,9 @@ class SleepNowWaitCase(SlumbrixTestCase):
             self.desktop.close()
         d = self.desktop = harness.Desktop(e2e.BINARY, self.logdir)
         d.write_settings(settings)
-        host = d.start("status-notifier-host", ["/usr/bin/python3", os.path.join(HERE, "stand_in_status_notifier_host.py"),
-                                                d.env["DBUS_SESSION_BUS_ADDRESS"]], stdout=subprocess.PIPE)
+        script = os.path.join(HERE, "stand_in_status_notifier_host.py")
+        host = d.start("status-notifier-host", ["/usr/bin/python3", script, d.env["DBUS_SESSION_BUS_ADDRESS"]],
+                       stdout=subprocess.PIPE)
         ready = host.stdout.readline().decode().strip()
         host.stdout.close()
         if ready != "ready":
