@@ -44,6 +44,13 @@ void App::Event_NewDocument() {
 }
 
 void App::doSleep() {
+    // One request, one sleep. While the lock waits for the screen locker the
+    // user's keys and menus act, and the program's own calls that come due
+    // meanwhile (a hot-corner delay, the idle timer's pass) run right after
+    // the sleep command: a request among them would put the machine to sleep
+    // again as it wakes, so a sleep under way ignores them.
+    if (sleepUnderWay_) return;
+    sleepUnderWay_ = true;
     AppCalledSleep = 1;
     Shell shell;
     if (screenLockActive) shell.Execute(kLockDesktopCommand);
@@ -55,6 +62,7 @@ void App::doSleep() {
     if (outcome != 0 && outcome != Shell::kNoAnswer) AppCalledSleep = 0;
     disableSleepMode = 0;
     disableSleepTime = 0;
+    afterDueCalls([this] { sleepUnderWay_ = false; });
 }
 
 void App::doLockDesktop() {

@@ -65,4 +65,8 @@ public:
     std::int32_t getCPUSleepTime();
     void updateDockBadge();
     void doLockDesktop();
+
+private:
+    // From the start of a sleep until the events that waited behind it have run.
+    bool sleepUnderWay_ = false;
 };

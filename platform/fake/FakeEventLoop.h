@@ -48,7 +48,8 @@ public:
     // waits for the screen locker: runs the test's script in a nested loop
     // with the scheduled calls held, as the host holds them. The script may
     // advance time (calls that fall due wait for the command's end and fire
-    // at the next advance after it) and act as the desktop would meanwhile.
+    // at the next advance after it, before any scheduled later) and act as
+    // the user and the desktop would meanwhile: keys, clicks and menus act.
     // Returns at once after quit().
     void runCommand(const std::function<void()>& script);
     // Calls are held (inside runCommand).

@@ -137,6 +137,16 @@ void Application::afterCommand(std::function<void()> action) {
     action();
 }
 
+void Application::afterDueCalls(std::function<void()> action) {
+    if (quitting_ || !action) return;
+    // Calls fall due in order, so one scheduled now comes after all that are due.
+    loop_->schedule(0, [serial = serial_, action = std::move(action)] {
+        if (!hasCurrent() || current().serial() != serial || current().quitting()) return;
+        EventScope scope;
+        action();
+    });
+}
+
 Application::CommandScope::CommandScope() : application_(currentApplication) {
     if (application_ != nullptr) ++application_->commandsRunning_;
 }

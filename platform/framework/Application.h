@@ -60,14 +60,20 @@ public:
 
     // --- commands run to their end ---
     // While a shell command runs to its end the loop may turn (the host's
-    // windows keep painting while a lock waits for the screen locker), and
-    // actions from outside the windows may arrive: the icon menu's commands
-    // are dropped meanwhile (CarbonApplicationEventsMBS), and other requests
+    // windows keep working while a lock waits for the screen locker): the
+    // user's keys, clicks and menu choices act meanwhile, and a quit ends
+    // the command; the program's scheduled calls wait for its end. Actions
+    // from outside the windows may arrive too: the icon menu's commands are
+    // dropped meanwhile (CarbonApplicationEventsMBS), and other requests
     // wait for its end through afterCommand.
     bool commandRunning() const { return commandsRunning_ > 0; }
     // Runs `action` now as an event; while a command runs to its end, as an
     // event of its own once it has ended. Never once the application quits.
     void afterCommand(std::function<void()> action);
+    // Runs `action` as an event of its own after every call that is due by
+    // now, those a command's wait held among them; never once the
+    // application quits.
+    void afterDueCalls(std::function<void()> action);
     // Brackets a command run to its end (Shell::Execute).
     class CommandScope {
     public:

@@ -13,7 +13,9 @@ public:
     virtual ~EventLoop() = default;
 
     // Calls `fire` once, `milliseconds` from now, as an event of its own.
-    // Ids are never 0.
+    // Calls due at the same moment fire in the order they were scheduled,
+    // and those held for a command (the host's, the fake's) before any
+    // scheduled after their release. Ids are never 0.
     virtual TimerId schedule(int milliseconds, std::function<void()> fire) = 0;
     // Forgets a scheduled call that has not fired; unknown ids are ignored.
     virtual void cancel(TimerId id) = 0;

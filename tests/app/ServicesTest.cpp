@@ -27,6 +27,7 @@ void answerVersion(FakeVersion& version, std::int32_t sysv, std::int32_t major, 
 TEST_F(ServicesTest, TheCommandLinesRunAreTheSystemsOwnLinesLetterForLetter) {
     app().screenLockActive = true;
     app().doSleep();  // 10.6.8: the lock, then the sleep command of 10.5 and later
+    program.advance(0);  // each sleep is an event of its own: one under way ignores another
     answerVersion(program.fake.version, 0x1049, 10, 4, 11);
     app().doSleep();  // 10.4.11: the lock, then the sleep command before 10.5
     const std::vector<std::string> lines = program.takeCommands();
@@ -87,6 +88,7 @@ TEST_F(ServicesTest, DoSleepEndsATimedSuspensionAndLeavesTheRadioButtonsAlone) {
     EXPECT_EQ(app().disableSleepTime, 0);
     EXPECT_TRUE(program.enabledOn());
 
+    program.advance(0);  // the sleep is over
     ASSERT_TRUE(app().chooseMenuItem("SleepDisableSleep"));
     app().doSleep();
     EXPECT_EQ(app().disableSleepMode, 0);

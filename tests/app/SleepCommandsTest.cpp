@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowCustomSleep.h"
+#include "monitor/WindowSleepCornerDelay.h"
 #include "tests/support/ProgramFixture.h"
 
 namespace {
@@ -230,4 +231,52 @@ TEST_F(SleepNowWhileLockingTest, ARequestToShowTheWindowDuringTheLockIsServedAft
     EXPECT_TRUE(mainWindow().Visible());
     EXPECT_TRUE(mainWindow().isActive());
     EXPECT_TRUE(program.takeCommands().empty());
+}
+
+// One Sleep Now, one sleep: every way in to a sleep, taken while a sleep
+// waits for the lock, is ignored, also a hot-corner delay that falls due
+// meanwhile and runs once the wait is over; after the sleep a request sleeps
+// again.
+TEST_F(SleepNowWhileLockingTest, ASleepUnderWayIgnoresEveryFurtherSleepRequest) {
+    struct Way {
+        const char* name;
+        std::function<void()> before;  // ahead of Sleep Now
+        std::function<void()> during;  // 400 ms into the lock's 2 s wait
+    };
+    const Way ways[] = {
+        {"Ctrl+0", nullptr, [&] { EXPECT_TRUE(app().pressShortcut("Cmd+0")); }},
+        {"the Sleep menu", nullptr, [&] { EXPECT_TRUE(app().chooseMenuItem("SleepSleepNow")); }},
+        {"the tray menu's Sleep Now", nullptr,
+         [&] {
+             ASSERT_NE(program.fake.appEvents.requestDockMenu(), nullptr);
+             program.fake.appEvents.chooseCommand("Slp0");
+         }},
+        {"the sleep corner",
+         [&] {
+             // The pointer arrives on the sleep corner and a pass sees it: the
+             // delay runs out 1500 ms later, inside the lock's wait.
+             program.fake.pointer.setPointer(program.fake.pointer.ScreenWidth() - 1, 0);
+             program.advance(500);
+             ASSERT_NE(program.openWindow<WindowSleepCornerDelay>(), nullptr) << "no delay started";
+         },
+         nullptr},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        program.fake.pointer.setPointer(300, 300);
+        program.advance(1000);
+        program.takeCommands();
+        if (way.before) way.before();
+        program.fake.shell.whileRunning(kLock, [&] {
+            program.advance(400);
+            if (way.during) way.during();
+            program.advance(1600);
+        });
+        ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+        program.advance(5000);
+        EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep})) << "one lock, one sleep";
+        // Once that sleep is over, Sleep Now sleeps again.
+        ASSERT_TRUE(app().pressShortcut("Cmd+0"));
+        EXPECT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep}));
+    }
 }

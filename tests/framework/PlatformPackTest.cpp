@@ -143,6 +143,25 @@ TEST_F(FrameworkTest, WhileACommandRunsToItsEndIconMenuCommandsAreDroppedAndOthe
     EXPECT_EQ(done.size(), 2u);
 }
 
+TEST_F(FrameworkTest, AnActionAfterTheDueCallsRunsBehindThoseACommandHeldAndNeverAfterAQuit) {
+    std::vector<std::string> done;
+    fake.loop.schedule(300, [&] { done.push_back("held"); });
+    fake.shell.whileRunning("lock", [&] { fake.advance(500); });
+    {
+        Shell shell;
+        shell.Execute("lock");
+    }
+    app.afterDueCalls([&] { done.push_back("after"); });
+    EXPECT_TRUE(done.empty()) << "the action ran inside the event that asked for it";
+    fake.advance(0);
+    EXPECT_THAT(done, ElementsAre("held", "after"));
+
+    app.afterDueCalls([&] { done.push_back("after the quit"); });
+    app.Quit();
+    fake.advance(1000);
+    EXPECT_EQ(done.size(), 2u);
+}
+
 TEST_F(FrameworkTest, ProcessCursorWalksAllOrStandsOnTheFrontmost) {
     fake.processes.setRunning({"Finder", "Mail"});
     ProcessMBS p;

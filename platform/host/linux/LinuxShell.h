@@ -54,11 +54,11 @@ public:
     explicit LinuxShell(Buses& buses);
     LinuxShell(Buses& buses, Fallbacks fallbacks);
 
-    // Runs each wait for the screen locker. The windows keep painting
+    // Runs each wait for the screen locker. The windows keep working
     // meanwhile; the host runs it as a nested loop of its event loop, which
-    // holds back the program's own events (they expect the line to have run
-    // to its end before they come) and which a quit ends. Without one the
-    // wait runs a loop of its own.
+    // holds back the program's own scheduled events (they expect the line to
+    // have run to its end before they come) and which a quit ends. Without
+    // one the wait runs a loop of its own.
     void setNestedWait(NestedWait wait);
 
     int runToEnd(const std::string& commandLine) override;

@@ -113,7 +113,7 @@ void QtEventLoop::runDialog(QDialog& dialog) {
 
 void QtEventLoop::runCommandWait(const std::function<void(QEventLoop&)>& arrange) {
     hold();
-    runNested(arrange, QEventLoop::ExcludeUserInputEvents);
+    runNested(arrange);
     release();
 }
 

@@ -37,10 +37,12 @@ public:
     // finished or quit() is called; after quit() it shows nothing.
     void runDialog(QDialog& dialog);
     // The wait of a command that runs to its end while the windows keep
-    // painting (the lock's wait for the screen locker): a nested loop that
+    // working (the lock's wait for the screen locker): a nested loop that
     // `arrange` wires to end, and quit() ends too; after quit() it does not
-    // start. User input waits for its end, and the program's scheduled calls
-    // are held meanwhile (hold()).
+    // start. The user's input acts meanwhile (a quit by key, menu or tray ends
+    // the wait at once), and the program's scheduled calls are held (hold()).
+    // A modal window opened meanwhile runs its loop inside this one, so the
+    // wait ends once it has closed.
     void runCommandWait(const std::function<void(QEventLoop&)>& arrange);
 
     // Scheduled calls that have not fired yet.

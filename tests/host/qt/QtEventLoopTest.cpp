@@ -198,6 +198,18 @@ TEST_F(QtEventLoopTest, HeldCallsWaitAndRunInOrderAfterTheLastRelease) {
     EXPECT_EQ(loop.pending(), 0u);
 }
 
+TEST_F(QtEventLoopTest, ACallScheduledAfterAReleaseFiresBehindTheHeldCalls) {
+    std::vector<std::string> fired;
+    loop.hold();
+    loop.schedule(0, [&] { fired.push_back("held"); });
+    loop.schedule(5, [&] { fired.push_back("held later"); });
+    EXPECT_FALSE(waitUntil([&] { return !fired.empty(); }, 50)) << "a call ran while held";
+    loop.release();
+    loop.schedule(0, [&] { fired.push_back("after"); });
+    ASSERT_TRUE(waitUntil([&] { return fired.size() == 3; }));
+    EXPECT_THAT(fired, ElementsAre("held", "held later", "after"));
+}
+
 // A command's wait for the system (the lock's for the screen locker) runs as
 // a nested loop: the program's calls are held, and a quit (SIGTERM's
 // notifier, the tray's Quit) ends it at once.
