@@ -522,25 +522,6 @@ class Desktop:
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.silent_system.address
         self.env["DBUS_SESSION_BUS_ADDRESS"] = self.silent_session.address
 
-    # -- the program ---------------------------------------------------------
-
-    @property
-    def settings_path(self):
-        return os.path.join(self.env["XDG_DATA_HOME"], "Slumbrix", "Slumbrix")
-
-    def write_settings(self, entries):
-        os.makedirs(os.path.dirname(self.settings_path), mode=0o700, exist_ok=True)
-        with open(self.settings_path, "wb") as f:
-            f.write(encode_settings(entries))
-
-    def read_settings(self):
-        """The settings file's entries, or None while there is no file."""
-        try:
-            with open(self.settings_path, "rb") as f:
-                return decode_settings(f.read())
-        except FileNotFoundError:
-            return None
-
     def _start_part_way_bus(self, kind, style):
         variable = "DBUS_SYSTEM_BUS_ADDRESS" if kind == "system" else "DBUS_SESSION_BUS_ADDRESS"
         if style == "comma":

@@ -10,7 +10,6 @@ Run as test_slumbrix.py is run.
 import os
 import re
 import signal
-import subprocess
 import sys
 import time
 
@@ -22,9 +21,7 @@ import test_slumbrix as e2e  # noqa: E402
 from harness import SCREEN_WIDTH, wait_until  # noqa: E402
 from test_slumbrix import SlumbrixTestCase  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 LOCK_ON = {"screenLockActive": "true"}
-WATCHER = "org.kde.StatusNotifierWatcher"
 DBUSMENU = "com.canonical.dbusmenu"
 SLEEP_CORNER = (SCREEN_WIDTH - 1, 0)  # the default sleep corner
 # The second request comes this long after Ctrl+0, well inside the lock's 2 s wait.
@@ -36,19 +33,13 @@ class SleepNowWaitCase(SlumbrixTestCase):
     tray = True  # trayer's X tray (XEmbed)
 
     def start_with_status_notifier_host(self, settings):
-        """As start(), on a desktop whose tray is a StatusNotifier host (a
+        """As start(), on a desktop whose tray is a StatusNotifier tray (a
         stand-in on the session bus) instead of an X tray."""
         if self.desktop:
             self.desktop.close()
         d = self.desktop = harness.Desktop(e2e.BINARY, self.logdir)
         d.write_settings(settings)
-        script = os.path.join(HERE, "stand_in_status_notifier_host.py")
-        host = d.start("status-notifier-host", ["/usr/bin/python3", script, d.env["DBUS_SESSION_BUS_ADDRESS"]],
-                       stdout=subprocess.PIPE)
-        ready = host.stdout.readline().decode().strip()
-        host.stdout.close()
-        if ready != "ready":
-            raise RuntimeError("the stand-in StatusNotifier host did not start; see " + self.logdir)
+        d.start_status_tray()
         d.start_slumbrix()
         return d
 
@@ -57,16 +48,11 @@ class SleepNowWaitCase(SlumbrixTestCase):
         `text` in the StatusNotifier item's menu: it tells the item the menu
         is about to show, reads the menu and sends the item's click."""
         d = self.desktop
-        bus = dbus.bus.BusConnection(d.env["DBUS_SESSION_BUS_ADDRESS"])
-        self.addCleanup(bus.close)
-        watcher = bus.get_object(WATCHER, "/StatusNotifierWatcher")
-        items = wait_until(lambda: watcher.Get(WATCHER, "RegisteredStatusNotifierItems",
-                                               dbus_interface=dbus.PROPERTIES_IFACE), 10,
-                           "the tray icon to register with the StatusNotifier host")
-        name, path = str(items[0]).split("/", 1)
-        item = bus.get_object(name, "/" + path)
+        registration = wait_until(lambda: (d.status_registrations() or [None])[0], 10,
+                                  "the tray icon to register with the StatusNotifier tray")
+        item = d.status_item(registration)
         menu_path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
-        menu = dbus.Interface(bus.get_object(name, menu_path), DBUSMENU)
+        menu = dbus.Interface(d.status_item({"service": registration["service"], "path": menu_path}), DBUSMENU)
 
         def choose():
             menu.AboutToShow(0)

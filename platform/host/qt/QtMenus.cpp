@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -13,6 +14,33 @@
 namespace {
 
 const char* const kShortcutTag = "slumbrixMenuShortcut";
+
+// A command's key as the window's shortcut acts on it.
+void pressKeys(const std::string& keys) {
+    if (Application::hasCurrent()) userEvent([&] { Application::current().pressShortcut(keys); });
+}
+
+// The menu items show their keys, and the window's shortcuts act on them.
+// While the keyboard is on the menu bar (a menu closed on Escape leaves it
+// there), Qt takes an item's key as its own too, finds two shortcuts for one
+// key and acts on neither: the key reaches only one of them, as ambiguous.
+// So an item that gets its key acts as the window's shortcut would.
+class ItemKeys : public QObject {
+public:
+    ItemKeys(QAction& action, std::string keys) : QObject(&action), keys_(std::move(keys)) {
+        action.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        pressKeys(keys_);
+        return true;
+    }
+
+private:
+    std::string keys_;
+};
 
 MenuBar* modelBar() {
     return Application::hasCurrent() ? Application::current().menuBar() : nullptr;
@@ -49,6 +77,7 @@ void addItems(QMenu& menu, const MenuItem& parent) {
         // The key is shown here and acts through the window's own shortcuts.
         action->setShortcut(keySequenceOf(item.KeyboardShortcut()));
         action->setShortcutContext(Qt::WidgetShortcut);
+        if (!item.KeyboardShortcut().empty()) new ItemKeys(*action, item.KeyboardShortcut());
         action->setMenuRole(QAction::NoRole);
         QObject::connect(action, &QAction::triggered, action, [itemName = item.Name()] {
             if (Application::hasCurrent()) userEvent([&] { Application::current().chooseMenuItem(itemName); });
@@ -101,8 +130,7 @@ void installMenuShortcuts(QWidget& window) {
         auto* shortcut = new QShortcut(keySequenceOf(keys), &window);
         shortcut->setProperty(kShortcutTag, true);
         shortcut->setObjectName(QString::fromStdString(keys));
-        QObject::connect(shortcut, &QShortcut::activated, shortcut, [keys] {
-            if (Application::hasCurrent()) userEvent([&] { Application::current().pressShortcut(keys); });
-        });
+        QObject::connect(shortcut, &QShortcut::activated, shortcut, [keys] { pressKeys(keys); });
+        QObject::connect(shortcut, &QShortcut::activatedAmbiguously, shortcut, [keys] { pressKeys(keys); });
     });
 }
