@@ -107,6 +107,8 @@ class ListedNamesTest(SlumbrixTestCase):
             self.skipTest("no --test-window helper")
         d = self.start(settings={"screenDimActive": "true"})
         client = d.start_client(e2e.TEST_WINDOW, "Acme, Inc")
+        d.activate(client)
+        time.sleep(1)  # passes that see the new window, which the main window's activation lists
         d.activate(d.main_window)
         listed = d.client_list()
         self.assertEqual(len(listed), 2, f"more windows listed than slumbrix's and the client's: {listed}")
