@@ -148,6 +148,9 @@ class SilentBus:
         self.address = "unix:path=" + path
         self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self._listener.bind(path)
+        self._serve()
+
+    def _serve(self):
         self._listener.listen(64)
         self._connections = []
         self._lock = threading.Lock()
@@ -161,6 +164,10 @@ class SilentBus:
                 return  # closed
             with self._lock:
                 self._connections.append(connection)
+            self._accepted(connection)
+
+    def _accepted(self, connection):
+        """What it does with a new connection: nothing at all."""
 
     def connections(self):
         """How many connections it has accepted so far."""
@@ -276,21 +283,11 @@ class PartWayBus(SilentBus):
             self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
             self._listener.bind(("127.0.0.1", 0))
             self.address = "tcp:host=127.0.0.1,port=%d" % self._listener.getsockname()[1]
-        self._listener.listen(64)
-        self._connections = []
-        self._lock = threading.Lock()
-        threading.Thread(target=self._accept, daemon=True).start()
+        self._serve()
 
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self._listener.accept()
-            except OSError:
-                return  # closed
-            with self._lock:
-                self._connections.append(connection)
-            if self._answer_auth:
-                threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+    def _accepted(self, connection):
+        if self._answer_auth:
+            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
 
     def _answer(self, connection):
         heard = b""
@@ -753,6 +750,12 @@ class Desktop:
         self.xdotool("mousemove", "--sync", x, y, "click", button)
         return wait_until(lambda: [w for w, _, _ in self.windows() if w not in before], 5,
                           f"a menu to open on a click of button {button} at {(x, y)}")[0]
+
+    def open_file_menu(self):
+        """Clicks "File" on the main window's menu bar; returns the menu."""
+        x, y, _, _ = self.geometry(self.main_window)
+        _, content_top = self.content_point(0, 0)
+        return self.open_menu(x + 15, y + (content_top - y) // 2, button=1)
 
     def menu_rows(self, menu, path):
         """Screenshots an open menu into `path` once it is fully drawn (two

@@ -15,20 +15,14 @@ from test_slumbrix import SlumbrixTestCase  # noqa: E402
 
 class MenuKeysTest(SlumbrixTestCase):
 
-    def open_file_menu_by_click(self):
-        d = self.desktop
-        x, y, _, _ = d.geometry(d.main_window)
-        _, content_top = d.content_point(0, 0)
-        return d.open_menu(x + 15, y + (content_top - y) // 2, button=1)
-
     def test_a_commands_key_acts_after_a_menu_closed_on_escape(self):
         # A menu closed on Escape leaves the keyboard on the menu bar, where
         # the menus' own items hold the same keys as the window.
-        for key, opens in (("ctrl+0", self.open_file_menu_by_click), ("ctrl+0", None), ("ctrl+q", None)):
-            with self.subTest(key=key, by="click" if opens else "keys"):
+        for key, opened_by in (("ctrl+0", "click"), ("ctrl+0", "keys"), ("ctrl+q", "keys")):
+            with self.subTest(key=key, opened_by=opened_by):
                 d = self.start()
-                if opens:
-                    menu = opens()
+                if opened_by == "click":
+                    menu = d.open_file_menu()
                 else:
                     before = {w for w, _, _ in d.windows()}
                     d.key("alt+f")

@@ -95,13 +95,6 @@ class SleepNowWaitCase(SlumbrixTestCase):
                 wait_until(lambda: again not in [w for w, _, _ in d.windows()], 5, "the menu to close")
         return choose
 
-    def open_file_menu(self):
-        """Clicks "File" on the main window's menu bar."""
-        d = self.desktop
-        x, y, _, _ = d.geometry(d.main_window)
-        _, content_top = d.content_point(0, 0)
-        return d.open_menu(x + 15, y + (content_top - y) // 2, button=1)
-
     def open_sleep_menu(self):
         """Opens the Sleep menu with its keys."""
         d = self.desktop
@@ -128,7 +121,7 @@ class SleepNowWaitCase(SlumbrixTestCase):
     def rehearse_file_quit(self):
         # "Quit" is File's first item. Once a menu opened by a click has closed
         # on Escape, the menu bar keeps the keyboard until a second Escape.
-        return self.rehearse_menu(self.open_file_menu, 0, "file-menu", closing=("Escape", "Escape"))
+        return self.rehearse_menu(self.desktop.open_file_menu, 0, "file-menu", closing=("Escape", "Escape"))
 
     def rehearse_tray(self, text):
         return self.rehearse_menu(self.open_tray_menu, e2e.DOCK_ITEMS.index(text), "tray-menu-rehearsed")

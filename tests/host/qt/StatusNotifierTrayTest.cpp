@@ -19,6 +19,7 @@
 #include "platform/host/qt/StatusNotifierItem.h"
 #include "tests/host/fixtures/MockBus.h"
 #include "tests/host/qt/QtHostTest.h"
+#include "tests/host/qt/TrayMenuListener.h"
 
 namespace {
 
@@ -74,34 +75,6 @@ private:
         return QStringLiteral("stand-in-watcher-%1").arg(++count);
     }
     QDBusConnection connection_;
-};
-
-// Builds the Dock menu the listener would, and records its commands.
-class Listener : public AppEventListener {
-public:
-    int requests = 0;
-    int marked = 0;
-    std::vector<std::int32_t> commands;
-
-    std::intptr_t ApplicationGetDockTileMenu() override {
-        ++requests;
-        auto menu = std::make_unique<MenuMBS>();
-        menu->NewMenu(1000, "Dockmenu");
-        for (const char* text : {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences"}) menu->AppendItem(text);
-        menu->setCommandID(1, OSTypeFromStringMBS("NSlp"));
-        menu->setCommandID(2, OSTypeFromStringMBS("SlpC"));
-        menu->setCommandID(4, OSTypeFromStringMBS("Pref"));
-        if (marked) menu->setMark(marked, MenuMBS::kDiamondMark);
-        last_ = std::move(menu);
-        return last_->Handle();
-    }
-    bool ProcessCommand(std::int32_t, std::int32_t command, std::int32_t, std::int32_t) override {
-        commands.push_back(command);
-        return true;
-    }
-
-private:
-    std::unique_ptr<MenuMBS> last_;
 };
 
 QIcon art() {
@@ -165,7 +138,7 @@ protected:
 
     PrivateBus bus;
     Bus session{Bus::Kind::Session, QString::fromStdString(bus.address()), connectionName()};
-    Listener listener;
+    MenuListener listener;
     QtTray tray{art()};
 };
 
