@@ -185,7 +185,7 @@ class SilentBus:
                 connection.close()
 
 
-class DelayedBus:
+class DelayedBus(SilentBus):
     """A stand-in for a loaded bus daemon in front of a real one: each
     connection is put through only `delay` seconds after it came, and from
     then on relayed both ways, descriptors passed along too. `answers()` are
@@ -193,26 +193,13 @@ class DelayedBus:
 
     def __init__(self, path, target_address, delay):
         assert target_address.startswith("unix:path="), target_address
-        self.address = "unix:path=" + path
         self._target = target_address[len("unix:path="):].split(",")[0]
         self._delay = delay
-        self._listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._listener.bind(path)
-        self._listener.listen(64)
-        self._sockets = []
         self._answers = []
-        self._lock = threading.Lock()
-        threading.Thread(target=self._accept, daemon=True).start()
+        super().__init__(path)
 
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self._listener.accept()
-            except OSError:
-                return  # closed
-            with self._lock:
-                self._sockets.append(connection)
-            threading.Thread(target=self._put_through, args=(connection,), daemon=True).start()
+    def _accepted(self, connection):
+        threading.Thread(target=self._put_through, args=(connection,), daemon=True).start()
 
     def _put_through(self, client):
         time.sleep(self._delay)
@@ -223,7 +210,7 @@ class DelayedBus:
             client.close()
             return
         with self._lock:
-            self._sockets.append(upstream)
+            self._connections.append(upstream)
             self._answers.append(time.monotonic())
         threading.Thread(target=self._relay, args=(upstream, client), daemon=True).start()
         self._relay(client, upstream)
@@ -249,16 +236,6 @@ class DelayedBus:
     def answers(self):
         with self._lock:
             return list(self._answers)
-
-    def close(self):
-        try:
-            self._listener.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self._listener.close()
-        with self._lock:
-            for end in self._sockets:
-                end.close()
 
 
 def escape_bus_value(value):
