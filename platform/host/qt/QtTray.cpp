@@ -6,15 +6,12 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
-#include <xcb/xcb.h>
-
-#include <QGuiApplication>
-
 #include "platform/framework/MenuMBS.h"
 #include "platform/host/linux/Bus.h"
 #include "platform/host/qt/QtControls.h"
 #include "platform/host/qt/StatusNotifierItem.h"
 #include "platform/host/qt/UserEvent.h"
+#include "platform/host/qt/X11Tray.h"
 
 namespace {
 
@@ -25,28 +22,6 @@ constexpr int kIconSizes[] = {16, 22, 24, 32, 48, 64};
 // out from the icon and from a panel of any colour.
 const QColor kSignColor(0xD0, 0x10, 0x10);
 const QColor kSignMarkColor(Qt::white);
-
-// Whether an X tray runs: the tray's manager selection of the default
-// screen has an owner. Asked of the X server directly, since Qt's own answer
-// (QSystemTrayIcon::isSystemTrayAvailable) would fix Qt's choice of kind.
-bool xTrayRuns() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection) return false;
-    int screen = 0;
-    if (const QByteArray display = qgetenv("DISPLAY"); display.contains('.'))
-        screen = display.mid(display.lastIndexOf('.') + 1).toInt();
-    const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(screen);
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
-    if (!atom) return false;
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-    const bool runs = owner && owner->owner != XCB_NONE;
-    free(owner);
-    free(atom);
-    return runs;
-}
 
 }  // namespace
 
