@@ -224,14 +224,13 @@ class DBusMenuProtocolTest(StatusTrayCase):
 
     def test_about_to_show_answers_first_and_announces_only_a_layout_the_host_has_not_read(self):
         item, menu = self.start_with_host()
-        monitor = BusMonitor(self.desktop)
-        self.layout(menu)
-        # The mark moves (Sleep menu) while the host does not look; then the host opens the menu.
         self.choose_sleep_command("Disable Sleep")
-        time.sleep(1.5)  # a pass stores the mark
+        time.sleep(1.2)  # a pass stores the mark
+        monitor = BusMonitor(self.desktop)
+        # A host that has not read the layout yet opens the menu.
         since = len(monitor.messages())
         self.assertTrue(menu.AboutToShow(0, dbus_interface=MENU_IFACE, timeout=3),
-                        "AboutToShow did not say the layout changed")
+                        "AboutToShow did not say the host's layout is out of date")
         wait_until(lambda: monitor.signals("LayoutUpdated", since), 2, "the new layout to be announced")
         messages = monitor.messages()
         call = [i for i, (kind, f) in enumerate(messages)

@@ -179,7 +179,36 @@ bool DBusMenu::eventFilter(QObject* watched, QEvent* event) {
 
 void DBusMenu::menuChanged() {
     // A menu no host has asked for yet has nothing to announce.
-    if (built_ && takeRevision()) emit LayoutUpdated(revision_, 0);
+    if (!built_) return;
+    const Layout before = layout_;
+    const bool hostCurrent = read_ == revision_;
+    if (!takeRevision()) return;
+    const bool sameEntries = std::equal(before.begin(), before.end(), layout_.begin(), layout_.end(),
+                                        [](const auto& a, const auto& b) { return a.id == b.id; });
+    if (!sameEntries) {
+        emit LayoutUpdated(revision_, 0);
+        return;
+    }
+    // The same entries with other properties (a mark moved): a host takes
+    // them into the menu it shows, where a new layout would make some hosts
+    // (LXQt) close an open menu.
+    QList<DBusMenuItem> updated;
+    QList<DBusMenuItemKeys> removed;
+    for (qsizetype i = 0; i < layout_.size(); ++i) {
+        const QVariantMap& was = before.at(i).properties;
+        const QVariantMap& now = layout_.at(i).properties;
+        if (was == now) continue;
+        DBusMenuItem changed{layout_.at(i).id, {}};
+        for (auto it = now.begin(); it != now.end(); ++it)
+            if (was.value(it.key()) != it.value()) changed.properties.insert(it.key(), it.value());
+        DBusMenuItemKeys gone{layout_.at(i).id, {}};
+        for (auto it = was.begin(); it != was.end(); ++it)
+            if (!now.contains(it.key())) gone.keys << it.key();
+        if (!changed.properties.isEmpty()) updated << changed;
+        if (!gone.keys.isEmpty()) removed << gone;
+    }
+    if (hostCurrent) read_ = revision_;  // the host has all of it now
+    emit ItemsPropertiesUpdated(updated, removed);
 }
 
 void DBusMenu::replyThenAnnounce(const QVariantList& reply) {

@@ -67,7 +67,8 @@ public:
 // with an error; AboutToShow says whether the layout changed since the host
 // last read it and, if so, announces the new revision (LayoutUpdated) after
 // its own reply, never before; and a change of the QMenu at any other time
-// (an entry's mark moved) is announced the same way.
+// is announced by itself: new properties of the same entries (a mark moved)
+// with ItemsPropertiesUpdated, other entries with LayoutUpdated.
 class DBusMenu : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -125,7 +126,7 @@ private:
     bool clicked(int id, const QString& eventId);
     // Takes a new revision when the layout differs from the current one's; true then.
     bool takeRevision();
-    // The QMenu changed outside AboutToShow: a new revision is announced.
+    // The QMenu changed outside AboutToShow: the change is announced.
     void menuChanged();
     // Answers the call being served now with `reply`, then announces the
     // current revision.
