@@ -6,9 +6,11 @@ private buses with a logind mock) beside a StatusNotifier tray (the tests'
 stand-in watcher and host), so that its StatusNotifier item shows the icon.
 xdotool puts the pointer on the never-sleep corner and takes it off again
 every second: each visit sets the badge and the next pass clears it, so the
-icon is drawn with and without the badge about once a second. Every minute
-the program's private memory (Private_Clean + Private_Dirty of
-/proc/PID/smaps_rollup) is printed; it should stay flat.
+icon is drawn with and without the badge about once a second. The program's
+private memory (Private_Clean + Private_Dirty of /proc/PID/smaps_rollup) is
+read after every visit; for each minute the lowest and highest reading and
+the last one are printed. A passing peak (a host fetching new pictures) comes
+and goes; the lowest reading should stay flat.
 
     bench/host/badge_memory.py build/slumbrix [--minutes 5] [--logs FOLDER]
 """
@@ -59,18 +61,20 @@ def main():
         harness.wait_until(d.status_registrations, 5, "the item's registration with the StatusNotifier tray")
         pid = d.slumbrix.pid
         started = time.monotonic()
-        print(f"visits to the never-sleep corner every {2 * VISIT:g} s, private memory per minute:")
-        print(f"  minute 0: {private_kib(pid) / 1024:.1f} MiB", flush=True)
-        visits, minute = 0, 1
+        print(f"visits to the never-sleep corner every {2 * VISIT:g} s, private memory (MiB) per minute:")
+        print(f"  start:    {private_kib(pid) / 1024:.1f}", flush=True)
+        visits, minute, readings = 0, 1, []
         while time.monotonic() - started < args.minutes * 60:
             d.move_pointer(*NEVER_SLEEP_CORNER)
             time.sleep(VISIT)
             d.move_pointer(*harness.REST_POINT)
             time.sleep(VISIT)
             visits += 1
+            readings.append(private_kib(pid) / 1024)
             if time.monotonic() - started >= minute * 60:
-                print(f"  minute {minute}: {private_kib(pid) / 1024:.1f} MiB ({visits} visits)", flush=True)
-                minute += 1
+                print(f"  minute {minute}: lowest {min(readings):.1f}, highest {max(readings):.1f}, "
+                      f"last {readings[-1]:.1f} ({visits} visits)", flush=True)
+                minute, readings = minute + 1, []
             if visits == 1:
                 d.move_pointer(*NEVER_SLEEP_CORNER)
                 harness.wait_until(lambda: "Sleep Off" in tool_tip(d), 3, "the badge during a visit")
