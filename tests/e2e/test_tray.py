@@ -31,6 +31,8 @@ class StatusTrayCase(SlumbrixTestCase):
     """Helpers for the program's StatusNotifier item, as a host sees it."""
 
     def desktop_with(self, **kwargs):
+        if self.desktop:
+            self.desktop.close()
         self.desktop = harness.Desktop(e2e.BINARY, self.logdir, **kwargs)
         return self.desktop
 
@@ -223,33 +225,38 @@ class DBusMenuProtocolTest(StatusTrayCase):
         return item, self.menu_proxy(item)
 
     def test_about_to_show_answers_first_and_announces_only_a_layout_the_host_has_not_read(self):
-        item, menu = self.start_with_host()
-        self.choose_sleep_command("Disable Sleep")
-        time.sleep(1.2)  # a pass stores the mark
-        monitor = BusMonitor(self.desktop)
-        # A host that has not read the layout yet opens the menu.
-        since = len(monitor.messages())
-        self.assertTrue(menu.AboutToShow(0, dbus_interface=MENU_IFACE, timeout=3),
-                        "AboutToShow did not say the host's layout is out of date")
-        wait_until(lambda: monitor.signals("LayoutUpdated", since), 2, "the new layout to be announced")
-        messages = monitor.messages()
-        call = [i for i, (kind, f) in enumerate(messages)
-                if i >= since and kind == "method call" and f.get("member") == "AboutToShow"][-1]
-        caller, serial = messages[call][1]["sender"], messages[call][1]["serial"]
-        answer = [i for i, (kind, f) in enumerate(messages)
-                  if kind == "method return" and f.get("destination") == caller and f.get("reply_serial") == serial]
-        self.assertEqual(len(answer), 1, "AboutToShow was not answered")
-        announced = monitor.signals("LayoutUpdated", call)
-        self.assertGreater(announced[0], answer[0], "LayoutUpdated went out before the answer to AboutToShow")
-        marked = [str(p["label"]) for _, p in self.layout(menu)[1] if p.get("toggle-state") == 1]
-        self.assertEqual(marked, ["Disable Sleep"])
+        # (method, its arguments, whether its answer asks for an update)
+        openings = (("AboutToShow", (0,), lambda answer: bool(answer)),
+                    ("AboutToShowGroup", (dbus.Array([0], signature="i"),), lambda answer: 0 in answer[0]))
+        for method, arguments, asks_for_update in openings:
+            with self.subTest(method):
+                item, menu = self.start_with_host()
+                self.choose_sleep_command("Disable Sleep")
+                time.sleep(1.2)  # a pass stores the mark
+                monitor = BusMonitor(self.desktop)
+                open_menu = lambda: getattr(menu, method)(*arguments, dbus_interface=MENU_IFACE, timeout=3)
+                # A host that has not read the layout yet opens the menu.
+                since = len(monitor.messages())
+                self.assertTrue(asks_for_update(open_menu()), f"{method} did not say the host's layout is out of date")
+                wait_until(lambda: monitor.signals("LayoutUpdated", since), 2, "the new layout to be announced")
+                messages = monitor.messages()
+                call = [i for i, (kind, f) in enumerate(messages)
+                        if i >= since and kind == "method call" and f.get("member") == method][-1]
+                caller, serial = messages[call][1]["sender"], messages[call][1]["serial"]
+                answer = [i for i, (kind, f) in enumerate(messages) if kind == "method return" and
+                          f.get("destination") == caller and f.get("reply_serial") == serial]
+                self.assertEqual(len(answer), 1, f"{method} was not answered")
+                announced = monitor.signals("LayoutUpdated", call)
+                self.assertGreater(announced[0], answer[0], f"LayoutUpdated went out before the answer to {method}")
+                marked = [str(p["label"]) for _, p in self.layout(menu)[1] if p.get("toggle-state") == 1]
+                self.assertEqual(marked, ["Disable Sleep"])
 
-        # Nothing changed since the host read it: no update is needed and none announced.
-        since = len(monitor.messages())
-        self.assertFalse(menu.AboutToShow(0, dbus_interface=MENU_IFACE, timeout=3),
-                         "AboutToShow asked for an update of the layout the host has just read")
-        time.sleep(0.5)
-        self.assertEqual(monitor.signals("LayoutUpdated", since), [], "an unchanged layout was announced")
+                # Nothing changed since the host read it: no update is needed and none announced.
+                since = len(monitor.messages())
+                self.assertFalse(asks_for_update(open_menu()),
+                                 f"{method} asked for an update of the layout the host has just read")
+                time.sleep(0.5)
+                self.assertEqual(monitor.signals("LayoutUpdated", since), [], "an unchanged layout was announced")
 
     def test_only_the_choices_the_mark_moves_among_carry_a_toggle(self):
         item, _ = self.start_with_host()
