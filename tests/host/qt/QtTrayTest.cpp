@@ -159,6 +159,22 @@ TEST_F(QtTrayTest, TheBadgeIsASignOverTheIconsCornerAndItsWordsAreInTheTooltip) 
     EXPECT_EQ(atSize(real.trayIcon(), 22), plain);
 }
 
+TEST_F(QtTrayTest, EachLookIsDrawnOnceAndTheSameIconComesBackWithTheBadge) {
+    // A new icon at each badge change would leave its pictures in Qt's
+    // pixmap cache until the cache is full.
+    tray.setBadgeLabel("Sleep Off");
+    const qint64 badged = tray.trayIcon().icon().cacheKey();
+    tray.setBadgeLabel("");
+    const qint64 plain = tray.trayIcon().icon().cacheKey();
+    EXPECT_NE(plain, badged);
+    for (int i = 0; i < 3; ++i) {
+        tray.setBadgeLabel("Sleep Off");
+        EXPECT_EQ(tray.trayIcon().icon().cacheKey(), badged);
+        tray.setBadgeLabel("");
+        EXPECT_EQ(tray.trayIcon().icon().cacheKey(), plain);
+    }
+}
+
 TEST_F(QtTrayTest, TheIconIsDrawnForEachSizeATrayAsksFor) {
     tray.setBadgeLabel("Sleep Off");
     const QList<QSize> sizes = tray.trayIcon().icon().availableSizes();
