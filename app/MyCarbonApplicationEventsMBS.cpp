@@ -67,6 +67,8 @@ std::intptr_t MyCarbonApplicationEventsMBS::Event_ApplicationGetDockTileMenu() {
         ++position;
         if (item.code) menu->setCommandID(position, OSTypeFromStringMBS(item.code));
     }
+    // The positions the mark can be on: Disable Sleep and the timed suspensions.
+    for (int p = SleepCommands::kModeDisabled; p <= SleepCommands::kMode6Hours; ++p) menu->setMarkable(p, true);
     if (checkedMenuItem != 0 && checkedMenuItem != SleepCommands::kModeCustom) {
         menu->setMark(checkedMenuItem, MenuMBS::kDiamondMark);
     }

@@ -33,7 +33,7 @@ bool MenuMBS::NewMenu(int id, const std::string& title) {
     return true;
 }
 
-void MenuMBS::AppendItem(const std::string& text) { items_.push_back(Item{text, 0, 0}); }
+void MenuMBS::AppendItem(const std::string& text) { items_.push_back(Item{text, 0, 0, false}); }
 
 std::int32_t MenuMBS::CommandID(int position) const {
     return validPosition(position) ? items_[static_cast<std::size_t>(position - 1)].commandID : 0;
@@ -49,6 +49,14 @@ int MenuMBS::Mark(int position) const {
 
 void MenuMBS::setMark(int position, int markCharacter) {
     if (validPosition(position)) items_[static_cast<std::size_t>(position - 1)].mark = markCharacter;
+}
+
+bool MenuMBS::markable(int position) const {
+    return validPosition(position) && items_[static_cast<std::size_t>(position - 1)].markable;
+}
+
+void MenuMBS::setMarkable(int position, bool markable) {
+    if (validPosition(position)) items_[static_cast<std::size_t>(position - 1)].markable = markable;
 }
 
 std::intptr_t MenuMBS::Handle() const { return handle_; }

@@ -13,6 +13,9 @@ public:
         std::string text;
         std::int32_t commandID = 0;
         int mark = 0;
+        // The item is one of the choices the mark moves among, so that a view
+        // may show it as a choice (marked or not) and the others as commands.
+        bool markable = false;
         bool separator() const { return text == "-"; }
     };
 
@@ -27,6 +30,8 @@ public:
     void setCommandID(int position, std::int32_t code);
     int Mark(int position) const;
     void setMark(int position, int markCharacter);
+    bool markable(int position) const;
+    void setMarkable(int position, bool markable);
     std::intptr_t Handle() const;
 
     int id() const { return id_; }

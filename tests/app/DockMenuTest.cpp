@@ -71,6 +71,20 @@ TEST_F(DockMenuTest, TheMarkIsTheDiamondAtThePositionToMarkAndNoneFor0And9) {
     }
 }
 
+TEST_F(DockMenuTest, OnlyThePositionsTheMarkCanBeOnAreMarkable) {
+    // Disable Sleep and the four timed suspensions are the choices the mark
+    // moves among; the other items are commands, whatever is marked.
+    for (std::int32_t position : {0, 1, 3, 9}) {
+        mainWindow().aevents->checkedMenuItem = position;
+        const MenuMBS* menu = program.fake.appEvents.requestDockMenu();
+        ASSERT_NE(menu, nullptr);
+        std::vector<int> markable;
+        for (int p = 1; p <= static_cast<int>(menu->items().size()); ++p)
+            if (menu->markable(p)) markable.push_back(p);
+        EXPECT_EQ(markable, (std::vector<int>{1, 2, 3, 4, 5})) << position;
+    }
+}
+
 TEST_F(DockMenuTest, TheMarkFollowsTheStateFromTheFirstMenuAfterTheNextPass) {
     const std::pair<const char*, std::vector<int>> steps[] = {
         {"SleepSuspendSleepfor1hour", {3}}, {"SleepDisableSleep", {1}}, {"SleepSuspendSleepfor6hours", {5}},

@@ -212,8 +212,14 @@ TEST(MenuMBSTest, ItemsByPositionAndTheHandleRegistry) {
         menu.setCommandID(1, OSTypeFromStringMBS("NSlp"));
         menu.setMark(1, MenuMBS::kDiamondMark);
         menu.setMark(5, MenuMBS::kDiamondMark);  // outside: ignored
+        EXPECT_FALSE(menu.markable(1)) << "an item is a command until it is said to bear the mark";
+        menu.setMarkable(1, true);
+        menu.setMarkable(5, true);  // outside: ignored
         EXPECT_EQ(menu.CommandID(1), 0x4E536C70);
         EXPECT_EQ(menu.Mark(1), 19);
+        EXPECT_TRUE(menu.markable(1));
+        EXPECT_FALSE(menu.markable(2));
+        EXPECT_FALSE(menu.markable(5));
         EXPECT_EQ(menu.CommandID(0), 0);
         EXPECT_TRUE(menu.items()[1].separator());
         handle = menu.Handle();

@@ -4,6 +4,9 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusContext>
+#include <QHash>
+#include <QObject>
 #include <QDBusVariant>
 #include <QList>
 #include <QPointer>
@@ -42,12 +45,30 @@ Q_DECLARE_METATYPE(DBusMenuItem)
 Q_DECLARE_METATYPE(DBusMenuItemKeys)
 Q_DECLARE_METATYPE(DBusMenuEvent)
 
+// The object a DBusMenu is attached to (and registered as): it gives the
+// menu's calls their context, so that a call can be answered with an error,
+// or answered before a signal goes out.
+class DBusMenuObject : public QObject, public QDBusContext {
+    Q_OBJECT
+public:
+    explicit DBusMenuObject(QObject* parent) : QObject(parent) {}
+};
+
 // A QMenu served as a com.canonical.dbusmenu menu, for a StatusNotifier host
-// to show: item 0 is the menu, items 1 to n its entries in order. Before the
-// host shows the menu (AboutToShow of item 0) the menu is refreshed, as a
-// QMenu is before it opens; the host's "clicked" triggers the entry's action,
-// as a click in the QMenu does. Attach it to an object of its own and register
-// that object with ExportAdaptors.
+// to show: item 0 is the menu, the others its entries in order. An entry's id
+// stays with it while the menu is rebuilt: it is kept by the action's
+// objectName (else its text; separators by their order), so an id from an
+// older layout reaches the same entry, or none. Before the host shows the
+// menu (AboutToShow of item 0) the menu is refreshed, as a QMenu is before it
+// opens; the host's "clicked" triggers the entry's action, as a click in the
+// QMenu does.
+//
+// As hosts expect: every call is answered, an unknown id or property name
+// with an error; AboutToShow says whether the layout changed since the host
+// last read it and, if so, announces the new revision (LayoutUpdated) after
+// its own reply, never before; and a change of the QMenu at any other time
+// is announced by itself: new properties of the same entries (a mark moved)
+// with ItemsPropertiesUpdated, other entries with LayoutUpdated.
 class DBusMenu : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -57,7 +78,7 @@ class DBusMenu : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    DBusMenu(QObject* object, QMenu& menu, std::function<void()> refresh);
+    DBusMenu(DBusMenuObject* object, QMenu& menu, std::function<void()> refresh);
 
     // Registers the types above with QtDBus; once is enough, more is harmless.
     static void registerTypes();
@@ -84,16 +105,46 @@ signals:
     void LayoutUpdated(uint revision, int parent);
     void ItemActivationRequested(int id, uint timestamp);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QAction* actionOf(int id) const;
-    QVariantMap propertiesOf(int id, const QStringList& names) const;
+    using Layout = QList<DBusMenuItem>;  // the entries' ids and properties, in order
+
+    // The menu's entries now, each with its id (a new entry gets a new one).
+    QList<std::pair<int, QAction*>> entries();
+    QAction* actionOf(int id);
+    bool known(int id);
+    QVariantMap propertiesOf(int id, QAction* action) const;
+    static QVariantMap only(const QVariantMap& all, const QStringList& names);
+    Layout layoutNow();
+    // Refreshes the menu as before it opens; a change is a new revision.
     void refresh();
+    // Refreshes the menu the first time anything of it is asked.
+    void ensureBuilt();
+    // A host's click: false for an unknown id.
     bool clicked(int id, const QString& eventId);
+    // Takes a new revision when the layout differs from the current one's; true then.
+    bool takeRevision();
+    // The QMenu changed outside AboutToShow: the change is announced.
+    void menuChanged();
+    // Answers the call being served now with `reply`, then announces the
+    // current revision.
+    void replyThenAnnounce(const QVariantList& reply);
+    // Answers the call being served now with an error.
+    void refuse(const QString& name, const QString& why);
 
     QPointer<QMenu> menu_;
     std::function<void()> refresh_;
+    DBusMenuObject* context_;
+    QHash<QString, int> ids_;  // by entry key; an id is never given to another key
+    int nextId_ = 1;
+    Layout layout_;            // what revision_ stands for
     uint revision_ = 1;
-    bool refreshed_ = false;
+    uint read_ = 0;            // the revision a host last read (GetLayout)
+    bool built_ = false;
+    bool refreshing_ = false;  // inside AboutToShow's refresh
+    bool changeDue_ = false;   // a change of the QMenu waits to be looked at
 };
 
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item);

@@ -9,6 +9,7 @@
 #include "platform/framework/Application.h"
 #include "platform/framework/Window.h"
 #include "platform/host/qt/QtWindowView.h"
+#include "platform/host/qt/UserEvent.h"
 
 QtEventLoop::QtEventLoop() {
     // Hiding the main window must not end the program: it keeps running from
@@ -65,6 +66,7 @@ void QtEventLoop::fire(Slot& slot) {
     std::function<void()> call = std::move(slot.fire);
     slot.fire = nullptr;
     slot.id = 0;
+    ProgramEvent event;
     Application::EventScope scope;
     call();
 }

@@ -27,7 +27,7 @@ const QColor kSignMarkColor(Qt::white);
 
 QtTray::QtTray(QIcon art) : art_(std::move(art)), menu_(std::make_unique<QMenu>()) {
     menu_->setObjectName(QStringLiteral("Dockmenu"));
-    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { rebuildMenu(); });
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { updateMenu(); });
 }
 
 QtTray::~QtTray() {
@@ -71,7 +71,7 @@ void QtTray::show(Bus& session) {
 
 void QtTray::serveStatusNotifier(const QDBusConnection& bus) {
     if (item_) return;
-    item_ = std::make_unique<StatusNotifierItem>(bus, *menu_, [this] { rebuildMenu(); });
+    item_ = std::make_unique<StatusNotifierItem>(bus, *menu_, [this] { updateMenu(); });
     item_->onActivate = [this] {
         if (onActivated_) userEvent(onActivated_);
     };
@@ -79,6 +79,7 @@ void QtTray::serveStatusNotifier(const QDBusConnection& bus) {
     QObject::connect(item_.get(), &StatusNotifierItem::shownChanged, menu_.get(), [this] {
         awaitingItem_ = false;
         place();
+        follow();  // a host that comes now gets the menu as it is now
     });
     paint();
 }
@@ -108,21 +109,30 @@ void QtTray::listen(AppEventListener* listener) { listener_ = listener; }
 
 void QtTray::paint() {
     if (!tray_ && !item_) return;
-    const QIcon icon = iconFor(art_, !badge_.empty());
+    const Look& now = look(!badge_.empty());
     QString tip = QApplication::applicationDisplayName();
     if (!badge_.empty()) tip += QStringLiteral(" \u2014 ") + QString::fromStdString(badge_);
     if (tray_) {
-        tray_->setIcon(icon);
+        tray_->setIcon(now.icon);
         tray_->setToolTip(tip);
     }
-    if (item_) item_->setLook(icon, tip);
+    if (item_) item_->setLook(now.pixmaps, tip);
 }
 
-QIcon QtTray::iconFor(const QIcon& art, bool badged) {
-    QIcon icon;
-    if (art.isNull()) return icon;
-    for (int size : kIconSizes) icon.addPixmap(QPixmap::fromImage(drawn(art, size, badged)));
-    return icon;
+const QtTray::Look& QtTray::look(bool badged) {
+    // Drawn once: a new icon at each badge change would fill Qt's pixmap
+    // cache with pictures of icons no longer used.
+    std::optional<Look>& look = looks_[badged ? 1 : 0];
+    if (!look) {
+        look.emplace();
+        for (int size : kIconSizes) {
+            if (art_.isNull()) break;
+            const QImage image = drawn(art_, size, badged);
+            look->icon.addPixmap(QPixmap::fromImage(image));
+            look->pixmaps << StatusNotifierItem::pixmapOf(image);
+        }
+    }
+    return *look;
 }
 
 QRect QtTray::signArea(int size) {
@@ -156,41 +166,76 @@ QImage QtTray::drawn(const QIcon& art, int size, bool badged) {
     return image;
 }
 
-void QtTray::rebuildMenu() {
-    menu_->clear();
-    qDeleteAll(menu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+void QtTray::follow() {
+    // Once the program quits, its listener goes with its windows.
+    if (!Application::hasCurrent() || Application::current().quitting()) return;
+    if ((item_ && item_->shown()) || menu_->isVisible()) updateMenu();
+}
+
+void QtTray::updateMenu() {
+    if (updating_) return;  // the listener's own event ends inside
+    updating_ = true;
     const MenuMBS* model = nullptr;
     if (AppEventListener* listener = listener_) {
         std::intptr_t handle = 0;
         userEvent([&] { handle = listener->ApplicationGetDockTileMenu(); });
         model = MenuMBS::fromHandle(handle);
     }
-    if (model) {
-        // The listener's items are checkable in one group, so that the menu keeps
-        // a check column for all of them and the marked one shows its mark there.
-        auto* marks = new QActionGroup(menu_.get());
-        marks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-        for (const MenuMBS::Item& item : model->items()) {
-            if (item.separator()) {
-                menu_->addSeparator();
-                continue;
-            }
-            QAction* action = menu_->addAction(literalCaption(item.text));
-            action->setActionGroup(marks);
-            action->setCheckable(true);
-            action->setChecked(item.mark != 0);
-            const std::int32_t code = item.commandID;
-            QObject::connect(action, &QAction::triggered, menu_.get(), [this, code] {
-                if (AppEventListener* l = listener_) userEvent([&] { l->ProcessCommand(0, code, 0, 0); });
-            });
+    std::optional<std::vector<MenuMBS::Item>> items;
+    if (model) items = model->items();
+    // A choice is an entry the mark can be on (or is on).
+    const auto choice = [](const MenuMBS::Item& item) { return item.markable || item.mark != 0; };
+    const auto sameBut = [&](const MenuMBS::Item& a, const MenuMBS::Item& b) {
+        return a.text == b.text && a.commandID == b.commandID && choice(a) == choice(b);
+    };
+    const bool sameEntries = menuMade_ && items.has_value() == shownItems_.has_value() &&
+                             (!items || std::equal(items->begin(), items->end(), shownItems_->begin(),
+                                                   shownItems_->end(), sameBut));
+    if (sameEntries) {
+        // Only the marks may differ: set them on the entries there are, so
+        // that an open menu stays as it is but for them.
+        if (items) {
+            const QList<QAction*> actions = menu_->actions();
+            for (std::size_t i = 0; i < items->size() && i < std::size_t(actions.size()); ++i)
+                actions.at(qsizetype(i))->setChecked((*items)[i].mark != 0);
         }
-        menu_->addSeparator();
+    } else {
+        menu_->clear();
+        qDeleteAll(menu_->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+        if (items) {
+            // The choices are checkable in one group: the menu keeps a check
+            // column for all entries, and the marked one shows its mark there.
+            auto* marks = new QActionGroup(menu_.get());
+            marks->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+            for (const MenuMBS::Item& item : *items) {
+                if (item.separator()) {
+                    menu_->addSeparator();
+                    continue;
+                }
+                QAction* action = menu_->addAction(literalCaption(item.text));
+                // Its name stays with its command, whatever the menu around it.
+                action->setObjectName(QStringLiteral("command-%1").arg(item.commandID));
+                if (choice(item)) {
+                    action->setActionGroup(marks);
+                    action->setCheckable(true);
+                    action->setChecked(item.mark != 0);
+                }
+                const std::int32_t code = item.commandID;
+                QObject::connect(action, &QAction::triggered, menu_.get(), [this, code] {
+                    if (AppEventListener* l = listener_) userEvent([&] { l->ProcessCommand(0, code, 0, 0); });
+                });
+            }
+            menu_->addSeparator();
+        }
+        // The platform's own last item, as on every application's icon menu:
+        // it quits as the Quit menu item does.
+        QAction* quit = menu_->addAction(QStringLiteral("Quit"));
+        quit->setObjectName(QStringLiteral("Quit"));
+        QObject::connect(quit, &QAction::triggered, menu_.get(), [] {
+            if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
+        });
+        menuMade_ = true;
     }
-    // The platform's own last item, as on every application's icon menu: it
-    // quits as the Quit menu item does.
-    QAction* quit = menu_->addAction(QStringLiteral("Quit"));
-    quit->setObjectName(QStringLiteral("Quit"));
-    QObject::connect(quit, &QAction::triggered, menu_.get(), [] {
-        if (Application::hasCurrent()) userEvent([] { Application::current().Quit(); });
-    });
+    shownItems_ = std::move(items);
+    updating_ = false;
 }

@@ -1,28 +1,37 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QIcon>
 #include <QImage>
 #include <QDBusConnection>
 #include <QRect>
 
+#include "platform/framework/MenuMBS.h"
 #include "platform/host/linux/Notice.h"
+#include "platform/host/qt/StatusNotifierItem.h"
+#include "platform/host/qt/UserEvent.h"
 #include "platform/services/AppEvents.h"
 #include "platform/services/DockTile.h"
 
 class Bus;
 class QMenu;
 class QSystemTrayIcon;
-class StatusNotifierItem;
 
 // The application's icon on the desktop: a tray icon standing in for the Dock
 // tile. A badge shows as a sign on the icon, its words in the tooltip; the
 // context menu is asked of the listener every time it opens and ends with the
 // platform's own Quit; a click on the icon calls the activation handler (it
-// shows the main window).
+// shows the main window). The items the mark can be on are the menu's
+// choices (checkable, one group); the others are commands. While a
+// StatusNotifier host shows the item, or the menu is open on the screen, it
+// is asked of the listener again after each program event, so that a mark
+// that moved (the monitoring pass writes it) shows at once.
 //
 // The icon comes to whichever tray is there, also one that starts later or
 // restarts: while a StatusNotifier host shows the program's own
@@ -62,20 +71,30 @@ public:
     QSystemTrayIcon& trayIcon();
     QMenu& menu() const { return *menu_; }
 
-    // The icon drawn for each size a tray asks for, with the badge's sign or without.
-    static QIcon iconFor(const QIcon& art, bool badged);
     // The art at `size` pixels, the sign drawn for that size when badged.
     static QImage drawn(const QIcon& art, int size, bool badged);
     // Where the sign sits in an icon of `size` pixels: a square over its lower right corner.
     static QRect signArea(int size);
 
 private:
-    void rebuildMenu();
+    // The two looks, drawn once each: the icon, and the same pictures for the
+    // StatusNotifier item.
+    struct Look {
+        QIcon icon;
+        StatusNotifierPixmaps pixmaps;
+    };
+    const Look& look(bool badged);
+    // Asks the listener for the menu and brings the QMenu to it: the marks
+    // alone where only they changed, else its entries anew.
+    void updateMenu();
+    // After a program event: the menu again, while someone may be looking at it.
+    void follow();
     void paint();
     void serveStatusNotifier(const QDBusConnection& bus);
     void place();
 
     QIcon art_;
+    std::array<std::optional<Look>, 2> looks_;  // without, with the badge
     std::string badge_;
     AppEventListener* listener_ = nullptr;
     std::function<void()> onActivated_;
@@ -84,5 +103,11 @@ private:
     std::unique_ptr<StatusNotifierItem> item_;
     bool showing_ = false;      // show() was called
     bool awaitingItem_ = false;  // the item's first answer decides whether Qt's icon is made
+    // The listener's items the QMenu shows now; none before the first request
+    // or while the listener gives no menu.
+    std::optional<std::vector<MenuMBS::Item>> shownItems_;
+    bool menuMade_ = false;
+    bool updating_ = false;
+    ProgramEvent::Watcher afterEvents_{[this] { follow(); }};
     OnceNotice noTray_;
 };

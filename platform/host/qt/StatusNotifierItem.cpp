@@ -37,8 +37,9 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu& menu, std::fu
       service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())) {
     registerTypes();
     new StatusNotifierItemAdaptor(this);
-    menuObject_ = new QObject(this);
-    new DBusMenu(menuObject_, menu, std::move(refreshMenu));
+    auto* menuObject = new DBusMenuObject(this);
+    new DBusMenu(menuObject, menu, std::move(refreshMenu));
+    menuObject_ = menuObject;
     bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     bus_.registerObject(kMenuPath, menuObject_, QDBusConnection::ExportAdaptors);
 
@@ -87,10 +88,7 @@ StatusNotifierPixmap StatusNotifierItem::pixmapOf(const QImage& image) {
     return pixmap;
 }
 
-void StatusNotifierItem::setLook(const QIcon& icon, const QString& toolTip) {
-    StatusNotifierPixmaps pixmaps;
-    for (const QSize& size : icon.availableSizes())
-        pixmaps << pixmapOf(icon.pixmap(size, 1.0).toImage());
+void StatusNotifierItem::setLook(const StatusNotifierPixmaps& pixmaps, const QString& toolTip) {
     auto* face = findChild<StatusNotifierItemAdaptor*>();
     if (pixmaps.size() != pixmaps_.size() || !std::equal(pixmaps.begin(), pixmaps.end(), pixmaps_.begin(),
                                                          [](const auto& a, const auto& b) { return a.bytes == b.bytes; })) {

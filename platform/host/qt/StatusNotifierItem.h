@@ -46,8 +46,8 @@ public:
     StatusNotifierItem(QDBusConnection bus, QMenu& menu, std::function<void()> refreshMenu);
     ~StatusNotifierItem() override;
 
-    // The icon's pictures (each size it has) and its tooltip's title.
-    void setLook(const QIcon& icon, const QString& toolTip);
+    // The icon's pictures (one for each size, see pixmapOf) and its tooltip's title.
+    void setLook(const StatusNotifierPixmaps& pixmaps, const QString& toolTip);
     // A watcher took the item and says a host shows it.
     bool shown() const { return shown_; }
     // Whether the first answer about that has come.

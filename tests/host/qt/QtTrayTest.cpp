@@ -11,6 +11,7 @@
 
 #include "platform/framework/MenuMBS.h"
 #include "platform/host/qt/QtTray.h"
+#include "platform/host/qt/UserEvent.h"
 #include "tests/host/qt/QtHostTest.h"
 #include "tests/host/qt/TrayMenuListener.h"
 
@@ -53,8 +54,9 @@ TEST_F(QtTrayTest, TheMenuMirrorsTheListenersMenuEachTimeItOpensAndEndsWithQuit)
 }
 
 TEST_F(QtTrayTest, TheMarkedItemIsTheOneCheckedActionInTheCheckColumn) {
-    // The listener's items are all checkable, so the menu keeps one check
-    // column for them whether or not one is marked.
+    // The items the mark can be on are checkable (and one that bears it), so
+    // the menu keeps one check column whether or not one is marked; the
+    // commands are not choices.
     for (int marked : {0, 1, 2, 4}) {
         SCOPED_TRACE(marked);
         listener.marked = marked;
@@ -62,12 +64,25 @@ TEST_F(QtTrayTest, TheMarkedItemIsTheOneCheckedActionInTheCheckColumn) {
         const QList<QAction*> actions = tray.menu().actions();
         for (int i = 0; i < actions.size(); ++i) {
             const QAction* action = actions.at(i);
-            const bool listenersItem = i < 4 && !action->isSeparator();
-            EXPECT_EQ(action->isCheckable(), listenersItem) << texts.at(i).toStdString();
+            EXPECT_EQ(action->isCheckable(), i == 0 || i + 1 == marked) << texts.at(i).toStdString();
             EXPECT_EQ(action->isChecked(), i + 1 == marked) << texts.at(i).toStdString();
         }
         tray.menu().close();
     }
+}
+
+TEST_F(QtTrayTest, AMarkThatMovesWhileTheMenuIsOpenShowsAfterTheNextProgramEvent) {
+    openMenu();
+    QAction* first = tray.menu().actions().at(0);
+    listener.marked = 1;
+    userEvent([] {});  // a pass, say
+    EXPECT_TRUE(first->isChecked());
+    EXPECT_EQ(tray.menu().actions().at(0), first) << "the open menu was rebuilt for a mark";
+    tray.menu().close();
+    listener.marked = 0;
+    const int requests = listener.requests;
+    userEvent([] {});
+    EXPECT_EQ(listener.requests, requests) << "the menu was asked for while nobody looks at it";
 }
 
 TEST_F(QtTrayTest, AChosenItemIsTheListenersCommand) {
@@ -142,6 +157,22 @@ TEST_F(QtTrayTest, TheBadgeIsASignOverTheIconsCornerAndItsWordsAreInTheTooltip) 
     real.setBadgeLabel("");
     EXPECT_FALSE(real.trayIcon().toolTip().contains("Sleep Off"));
     EXPECT_EQ(atSize(real.trayIcon(), 22), plain);
+}
+
+TEST_F(QtTrayTest, EachLookIsDrawnOnceAndTheSameIconComesBackWithTheBadge) {
+    // A new icon at each badge change would leave its pictures in Qt's
+    // pixmap cache until the cache is full.
+    tray.setBadgeLabel("Sleep Off");
+    const qint64 badged = tray.trayIcon().icon().cacheKey();
+    tray.setBadgeLabel("");
+    const qint64 plain = tray.trayIcon().icon().cacheKey();
+    EXPECT_NE(plain, badged);
+    for (int i = 0; i < 3; ++i) {
+        tray.setBadgeLabel("Sleep Off");
+        EXPECT_EQ(tray.trayIcon().icon().cacheKey(), badged);
+        tray.setBadgeLabel("");
+        EXPECT_EQ(tray.trayIcon().icon().cacheKey(), plain);
+    }
 }
 
 TEST_F(QtTrayTest, TheIconIsDrawnForEachSizeATrayAsksFor) {

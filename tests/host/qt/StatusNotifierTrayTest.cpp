@@ -185,10 +185,11 @@ TEST_F(StatusNotifierTrayTest, TheHostsMenuIsTheListenersBuiltAnewAtEachOpeningA
     const QStringList expected = {"Disable Sleep", "Custom...", "-", "Slumbrix Preferences", "-", "Quit"};
     EXPECT_EQ(labels(openMenu()), expected);
     listener.marked = 1;
+    const int requests = listener.requests;
     const QList<DBusMenuLayoutItem> entries = openMenu();
-    EXPECT_EQ(listener.requests, 2) << "the menu is asked of the listener at each opening";
+    EXPECT_GT(listener.requests, requests) << "the menu is asked of the listener at each opening";
     EXPECT_EQ(entries.value(0).properties.value("toggle-state").toInt(), 1) << "the marked item";
-    EXPECT_EQ(entries.value(1).properties.value("toggle-state").toInt(), 0);
+    EXPECT_EQ(entries.value(1).properties.value("toggle-type").toString(), QString()) << "a command is no choice";
     EXPECT_EQ(entries.value(5).properties.value("toggle-type").toString(), QString()) << "Quit";
 
     ask("/MenuBar", kMenu, "Event", {entries.value(3).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
@@ -198,6 +199,24 @@ TEST_F(StatusNotifierTrayTest, TheHostsMenuIsTheListenersBuiltAnewAtEachOpeningA
     ask("/MenuBar", kMenu, "Event", {entries.value(5).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     EXPECT_TRUE(waitUntil([&] { return app.quitting(); }));
     EXPECT_EQ(listener.commands.size(), 1u) << "the listener was given a command for Quit";
+}
+
+TEST_F(StatusNotifierTrayTest, AnIdStaysWithItsEntryWhenTheMenuAroundItChanges) {
+    showOnTheBus();
+    const QList<DBusMenuLayoutItem> before = openMenu();
+    ASSERT_EQ(labels(before).value(0), "Disable Sleep");
+    listener.withoutFirst = true;
+    const QList<DBusMenuLayoutItem> after = openMenu();
+    ASSERT_EQ(labels(after), QStringList({"Custom...", "-", "Slumbrix Preferences", "-", "Quit"}));
+    for (int i = 0; i < after.size(); ++i) EXPECT_EQ(after.at(i).id, before.at(i + 1).id) << labels(after).at(i).toStdString();
+
+    const auto click = [&](int id) {
+        return ask("/MenuBar", kMenu, "Event", {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    };
+    EXPECT_EQ(click(before.at(0).id).type(), QDBusMessage::ErrorMessage) << "an entry that has gone";
+    EXPECT_EQ(click(before.at(1).id).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(waitUntil([&] { return !listener.commands.empty(); }));
+    EXPECT_EQ(listener.commands, std::vector<std::int32_t>{OSTypeFromStringMBS("SlpC")});
 }
 
 TEST_F(StatusNotifierTrayTest, AClickOnTheItemCallsTheActivationHandler) {
