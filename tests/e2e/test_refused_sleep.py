@@ -40,10 +40,12 @@ class RefusedSleepTest(SlumbrixTestCase):
         d.logind.emit_prepare_for_sleep(True)
         d.logind.emit_prepare_for_sleep(False)
 
-    def test_after_a_refused_suspend_the_users_own_wake_locks(self):
-        d = self.sleep_by_the_corner(DENIED)
+    def assert_refused_and_the_users_own_wake_locks(self, within):
+        """The refusal is said within `within` s; the user's own sleep then
+        locks on waking, once, and the program asked to suspend once."""
+        d = self.desktop
         harness.wait_until(lambda: "logind did not suspend: Operation denied due to active block inhibitor"
-                           in d.slumbrix_said(), 3, "the refusal on standard error")
+                           in d.slumbrix_said(), within, "the refusal on standard error")
 
         self.user_sleeps_and_wakes()
 
@@ -52,21 +54,16 @@ class RefusedSleepTest(SlumbrixTestCase):
         self.assertEqual(len(d.logind.lock_calls()), 2, d.logind.events())
         self.assertEqual(d.logind.calls("Suspend"), [[False]])
         d.assert_running()
+
+    def test_after_a_refused_suspend_the_users_own_wake_locks(self):
+        self.sleep_by_the_corner(DENIED)
+        self.assert_refused_and_the_users_own_wake_locks(3)
 
     def test_a_suspend_logind_refuses_late_is_a_refusal_and_the_users_own_wake_locks(self):
         d = self.sleep_by_the_corner(LATE_DENIED)
         harness.wait_until(lambda: "logind has not answered yet: the machine may still sleep"
                            in d.slumbrix_said(), 3, "the word on the unanswered Suspend")
-        harness.wait_until(lambda: "logind did not suspend: Operation denied due to active block inhibitor"
-                           in d.slumbrix_said(), 5, "the late refusal on standard error")
-
-        self.user_sleeps_and_wakes()
-
-        harness.wait_until(lambda: len(d.logind.lock_calls()) == 2, 4, "a lock after the user's wake")
-        time.sleep(1)
-        self.assertEqual(len(d.logind.lock_calls()), 2, d.logind.events())
-        self.assertEqual(d.logind.calls("Suspend"), [[False]])
-        d.assert_running()
+        self.assert_refused_and_the_users_own_wake_locks(5)
 
     def test_a_suspend_logind_answers_late_is_said_and_its_wake_does_not_lock_again(self):
         d = self.sleep_by_the_corner(LATE)
