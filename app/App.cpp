@@ -52,12 +52,20 @@ void App::doSleep() {
     if (sleepUnderWay_) return;
     sleepUnderWay_ = true;
     AppCalledSleep = 1;
+    const std::uint64_t thisSleep = ++sleepsStarted_;
     Shell shell;
     if (screenLockActive) shell.Execute(kLockDesktopCommand);
+    // A refusal that comes after the sleep command stopped waiting is a
+    // refusal all the same; once a later sleep has started, that one's own
+    // outcome counts instead.
+    shell.onLateAnswer = [this, thisSleep](int errorCode) {
+        if (errorCode != 0 && thisSleep == sleepsStarted_) AppCalledSleep = 0;
+    };
     std::int32_t version = LibraryModule::GetSystemVersion();
     shell.Execute(version < kVersion10_5 ? kSleepCommandBefore10_5 : kSleepCommand);
     // A refused sleep brings no wake of its own, so the next wake is not ours.
-    // One that went unanswered may still come: the flag stays.
+    // One that went unanswered may still come: the flag stays until its
+    // answer says otherwise.
     const int outcome = shell.ErrorCode();
     if (outcome != 0 && outcome != Shell::kNoAnswer) AppCalledSleep = 0;
     disableSleepMode = 0;

@@ -69,4 +69,6 @@ public:
 private:
     // From the start of a sleep until the events that waited behind it have run.
     bool sleepUnderWay_ = false;
+    // Sleeps started so far; tells a late answer whether its sleep is the latest.
+    std::uint64_t sleepsStarted_ = 0;
 };

@@ -1,6 +1,6 @@
-// The suspended-applications list: its text form ("name<|>" per entry), the
-// list box and the Add menu of running processes, and the frontmost test of
-// each pass.
+// The suspended-applications list: its text form ("name<|>" per entry; a
+// list edited by hand may lack the last separator), the list box and the Add
+// menu of running processes, and the frontmost test of each pass.
 
 #include "monitor/WindowPreferences.h"
 
@@ -29,27 +29,37 @@ bool excluded(const std::string& name) {
                        [&](const char* excludedName) { return name == excludedName; });
 }
 
-// Whether `name` is one of the list's entries: a whole field, never a piece
-// of one. The text after the last separator counts too, so a list whose
-// last name lacks its separator still holds that name; an empty name is no
-// entry.
-bool listed(const std::string& list, const std::string& name) {
-    if (name.empty()) return false;
+// The list's entries in order: each text before a separator, and the text
+// after the last one where that is not empty (a name whose separator is
+// missing, as in a list edited by hand). Row i of the list box shows entry
+// i + 1.
+std::vector<std::string> entries(const std::string& list) {
     const int fields = CountFields(list, kSeparator);
-    for (int i = 1; i <= fields; ++i)
-        if (NthField(list, kSeparator, i) == name) return true;
-    return false;
+    std::vector<std::string> result;
+    for (int i = 1; i <= fields; ++i) {
+        std::string field = NthField(list, kSeparator, i);
+        if (i < fields || !field.empty()) result.push_back(std::move(field));
+    }
+    return result;
 }
 
-// The list without entry `number` (from 1); the text after the last
-// separator stays. Row i of the list box shows entry i + 1, so this takes out
-// the selected entry even where other entries bear the same name.
+// Whether `name` is one of the list's entries: a whole one, never a piece of
+// one. An empty name is no entry.
+bool listed(const std::string& list, const std::string& name) {
+    if (name.empty()) return false;
+    const std::vector<std::string> names = entries(list);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The list without entry `number` (from 1), the others as they were written,
+// a last name without its separator too. This takes out the selected entry
+// even where other entries bear the same name.
 std::string withoutEntry(const std::string& list, int number) {
     const int fields = CountFields(list, kSeparator);
     std::string result;
     for (int i = 1; i < fields; ++i)
         if (i != number) result += NthField(list, kSeparator, i) + kSeparator;
-    return result + NthField(list, kSeparator, fields);
+    return number == fields ? result : result + NthField(list, kSeparator, fields);
 }
 
 }  // namespace
@@ -67,6 +77,9 @@ void WindowPreferences::BevelButtonAddSuspendedApps_Action() {
         const std::string name = add.List(add.MenuValue());
         // A name holding the separator would read back as other entries.
         if (!name.empty() && InStr(name, kSeparator) == 0 && !listed(app.suspendedApps, name)) {
+            // After a last name that lacks its separator, not onto it.
+            const std::string& apps = app.suspendedApps;
+            if (!NthField(apps, kSeparator, CountFields(apps, kSeparator)).empty()) app.suspendedApps += kSeparator;
             app.suspendedApps += name + kSeparator;
             ListboxSuspendedApps()->AddRow(name);
         }
@@ -86,9 +99,7 @@ void WindowPreferences::BevelButtonDeleteSuspendedApps_Action() {
 void WindowPreferences::refreshSuspendedBox() {
     Listbox& list = *ListboxSuspendedApps();
     list.DeleteAllRows();
-    const std::string& apps = App::instance()->suspendedApps;
-    const int fields = CountFields(apps, kSeparator);
-    for (int i = 1; i < fields; ++i) list.AddRow(NthField(apps, kSeparator, i));
+    for (const std::string& name : entries(App::instance()->suspendedApps)) list.AddRow(name);
 }
 
 void WindowPreferences::refreshAddSuspendedButton() {

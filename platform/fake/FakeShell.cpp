@@ -1,6 +1,7 @@
 #include "platform/fake/FakeShell.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/fake/FakeEventLoop.h"
 
@@ -32,7 +33,7 @@ std::vector<std::string> linesWhere(const std::vector<FakeShell::Command>& comma
 
 }  // namespace
 
-int FakeShell::runToEnd(const std::string& commandLine) {
+int FakeShell::runToEnd(const std::string& commandLine, LateAnswer late) {
     commands_.push_back({commandLine, false});
     auto script = scripts_.find(commandLine);
     if (script != scripts_.end()) {
@@ -40,8 +41,21 @@ int FakeShell::runToEnd(const std::string& commandLine) {
         scripts_.erase(script);
         loop_.runCommand(run);
     }
+    auto unanswered = std::find(unansweredLines_.begin(), unansweredLines_.end(), commandLine);
+    if (unanswered != unansweredLines_.end()) {
+        unansweredLines_.erase(unanswered);
+        unanswered_.push_back(std::move(late));
+        return kShellNoAnswer;
+    }
     auto errorCode = errorCodes_.find(commandLine);
     return errorCode == errorCodes_.end() ? kShellDone : errorCode->second;
+}
+
+void FakeShell::answerLate(int errorCode) {
+    if (unanswered_.empty()) throw std::logic_error("FakeShell::answerLate: no run waits for an answer");
+    LateAnswer late = std::move(unanswered_.front());
+    unanswered_.pop_front();
+    if (late) late(errorCode);
 }
 
 std::unique_ptr<BackgroundRun> FakeShell::startBackground(const std::string& commandLine) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,7 +16,8 @@ class FakeEventLoop;
 // A line run to its end ends at once, unless the test has given it a script
 // (whileRunning): then it runs as long as the script, in a nested loop. It
 // ends with error code 0 unless the test has given the line another
-// (answerWith).
+// (answerWith), or leaves it unanswered to answer it later (leaveUnanswered,
+// answerLate).
 class FakeShell : public ShellService {
 public:
     explicit FakeShell(FakeEventLoop& loop) : loop_(loop) {}
@@ -31,7 +33,8 @@ public:
         bool closedByProgram = false;
     };
 
-    int runToEnd(const std::string& commandLine) override;
+    using ShellService::runToEnd;
+    int runToEnd(const std::string& commandLine, LateAnswer late) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
 
     // Every line, run to its end or started in the background, in order.
@@ -53,11 +56,24 @@ public:
     // codes: kShellFailed for a refusal, kShellNoAnswer for a call left
     // unanswered, an exit status), until the test answers otherwise.
     void answerWith(const std::string& line, int errorCode) { errorCodes_[line] = errorCode; }
+    // The next run of `line` to its end gives kShellNoAnswer, as a Suspend
+    // that logind has not answered within the bound; its answer comes when
+    // the test says (answerLate).
+    void leaveUnanswered(const std::string& line) { unansweredLines_.push_back(line); }
+    // The earliest run left unanswered gets its answer now, `errorCode`
+    // (kShellDone or kShellFailed): at any moment the test chooses, also while
+    // another line runs to its end, as logind's late reply comes on the host.
+    // Throws std::logic_error when no run waits for an answer.
+    void answerLate(int errorCode);
+    // Runs left unanswered that have not had their answer yet.
+    std::size_t unansweredCount() const { return unanswered_.size(); }
 
 private:
     FakeEventLoop& loop_;
     std::map<std::string, std::function<void()>> scripts_;
     std::map<std::string, int> errorCodes_;
+    std::vector<std::string> unansweredLines_;  // to leave unanswered when they run
+    std::deque<LateAnswer> unanswered_;         // runs left unanswered, earliest first
     std::vector<Command> commands_;
     std::vector<std::shared_ptr<Run>> runs_;
 };

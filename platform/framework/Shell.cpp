@@ -15,12 +15,23 @@ void Shell::Execute(const std::string& commandLine) {
     ShellService& shell = app.platform().shell;
     if (mode_ == 0) {
         Application::CommandScope running;
-        errorCode_ = shell.runToEnd(commandLine);
+        errorCode_ = shell.runToEnd(commandLine, lateAnswer());
         return;
     }
     // One background command per shell: a new start ends the previous one.
     Close();
     run_ = shell.startBackground(commandLine);
+}
+
+// The handler as the service calls it: an event of this application, held
+// while a command runs to its end, dropped once the application quits or
+// another has taken its place.
+ShellService::LateAnswer Shell::lateAnswer() const {
+    if (!onLateAnswer) return {};
+    return [serial = Application::current().serial(), handler = onLateAnswer](int errorCode) {
+        if (!Application::hasCurrent() || Application::current().serial() != serial) return;
+        Application::current().afterCommand([handler, errorCode] { handler(errorCode); });
+    };
 }
 
 bool Shell::IsRunning() const { return run_ != nullptr && run_->IsRunning(); }

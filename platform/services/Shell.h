@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,17 @@ constexpr int kShellNoAnswer = -1;
 class ShellService {
 public:
     virtual ~ShellService() = default;
-    // Runs the line to its end; its error code (above). Output is not reported.
-    virtual int runToEnd(const std::string& commandLine) = 0;
+    // Where a line gave kShellNoAnswer, its answer may still come: if it
+    // does, the service calls this, once, with what became of the line
+    // (kShellDone or kShellFailed), as an event of the loop on its thread,
+    // which may come while another line runs to its end. It is never called
+    // once the service is gone.
+    using LateAnswer = std::function<void(int errorCode)>;
+    // Runs the line to its end; its error code (above). Output is not
+    // reported. `late` hears an answer that comes after kShellNoAnswer; may
+    // be empty.
+    virtual int runToEnd(const std::string& commandLine, LateAnswer late) = 0;
+    int runToEnd(const std::string& commandLine) { return runToEnd(commandLine, {}); }
     // Starts the line in the background and returns at once.
     virtual std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) = 0;
 };

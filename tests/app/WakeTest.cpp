@@ -117,6 +117,68 @@ INSTANTIATE_TEST_SUITE_P(
                       OutcomeCase{"LockUnansweredSleepRefused", kShellNoAnswer, kShellFailed, 0, {kLock}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// logind may answer Suspend only after the sleep command stopped waiting (a
+// polkit check on a loaded machine, a block inhibitor): a refusal then is a
+// refusal all the same, and the user's own next sleep locks on waking; a late
+// success leaves the wake of that sleep to the program. Once a later Sleep Now
+// has started, that one's outcome counts: a refusal of the earlier one, also
+// while the later one's lock waits for the screen locker, changes nothing.
+enum class AnswerComes { BeforeAnotherSleep, WhileALaterLockWaits, AfterALaterSleep };
+
+struct LateCase {
+    const char* name;
+    int lateErrorCode;
+    AnswerComes comes;
+    std::vector<std::string> commandsAtWake;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class LateAnswerTest : public ProgramTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateAnswerTest, ALateRefusalLeavesTheNextWakeToLock) {
+    const LateCase& c = GetParam();
+    turnLockDesktopOn(program);
+    program.fake.shell.leaveUnanswered(kSleep);
+    ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));
+    ASSERT_EQ(program.takeCommands(), (std::vector<std::string>{kLock, kSleep}));
+    EXPECT_EQ(app().AppCalledSleep, 1) << "unanswered yet: the sleep may still come";
+    program.advance(1500);
+
+    switch (c.comes) {
+        case AnswerComes::BeforeAnotherSleep:
+            program.fake.shell.answerLate(c.lateErrorCode);
+            break;
+        case AnswerComes::WhileALaterLockWaits:
+            program.fake.shell.whileRunning(kLock, [&] {
+                program.advance(300);
+                program.fake.shell.answerLate(c.lateErrorCode);
+                program.advance(300);
+            });
+            ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));  // done at once this time
+            break;
+        case AnswerComes::AfterALaterSleep:
+            ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));  // done at once this time
+            program.fake.shell.answerLate(c.lateErrorCode);
+            break;
+    }
+    program.advance(60000);
+    EXPECT_EQ(program.fake.shell.unansweredCount(), 0u);
+    program.takeCommands();
+    program.fake.wake.fireWake();  // the user's own sleep, or the one logind carried out
+
+    EXPECT_EQ(program.takeCommands(), c.commandsAtWake);
+    EXPECT_EQ(app().AppCalledSleep, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LateAnswerTest,
+    ::testing::Values(LateCase{"RefusedLate", kShellFailed, AnswerComes::BeforeAnotherSleep, {kLock}},
+                      LateCase{"SleptLate", kShellDone, AnswerComes::BeforeAnotherSleep, {}},
+                      LateCase{"RefusedWhileALaterLockWaits", kShellFailed, AnswerComes::WhileALaterLockWaits, {}},
+                      LateCase{"RefusedAfterALaterSleep", kShellFailed, AnswerComes::AfterALaterSleep, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(WakeTest, ARefusedSleepWithLockDesktopOffLocksNothingAtTheWake) {
     program.fake.shell.answerWith(kSleep, kShellFailed);
     ASSERT_TRUE(app().chooseMenuItem("SleepSleepNow"));

@@ -85,6 +85,36 @@ TEST_F(FrameworkTest, ShellErrorCodeTellsWhatBecameOfTheLastLineRunToItsEnd) {
     EXPECT_NE(shell.ErrorCode(), Shell::kNoAnswer);
 }
 
+// A line left unanswered may be answered at any moment, also while another
+// line runs to its end: the handler hears it as an event of its own once that
+// command has ended, also after its Shell has gone, and never once the
+// application quits.
+TEST_F(FrameworkTest, ShellHearsALateAnswerAfterTheRunningCommandAndNeverOnceTheApplicationQuits) {
+    std::vector<int> heard;
+    auto runUnanswered = [&] {
+        fake.shell.leaveUnanswered("sleep");
+        Shell shell;
+        shell.onLateAnswer = [&](int errorCode) { heard.push_back(errorCode); };
+        shell.Execute("sleep");
+        EXPECT_EQ(shell.ErrorCode(), Shell::kNoAnswer);
+    };
+    runUnanswered();
+    fake.shell.whileRunning("lock", [&] {
+        fake.shell.answerLate(kShellFailed);
+        fake.advance(100);
+        EXPECT_TRUE(heard.empty()) << "heard while another command ran";
+    });
+    Shell().Execute("lock");
+    fake.advance(0);
+    EXPECT_EQ(heard, std::vector<int>{kShellFailed});
+
+    runUnanswered();
+    app.Quit();
+    fake.shell.answerLate(kShellDone);
+    fake.advance(0);
+    EXPECT_EQ(heard, std::vector<int>{kShellFailed});
+}
+
 TEST_F(FrameworkTest, ShellRunsNothingOnceTheApplicationQuitsButAgainWhenAWindowCancelsTheQuit) {
     testWindow()->cancelClose = true;
     app.Quit();  // the window stops the quit

@@ -42,6 +42,9 @@ protected:
 
 // --- the text form in the list box ---
 
+// Each name is followed by the separator; a list edited by hand (or written
+// by other software) may lack the last one, and its last name is an entry all
+// the same. Whatever the text, a save writes it back as it was read.
 struct TextFormCase {
     const char* name;
     const char* text;
@@ -52,15 +55,19 @@ const TextFormCase kTextForms[] = {
     {"Empty", "", {}},
     {"OneEntry", "Mail<|>", {"Mail"}},
     {"TwoEntries", "Mail<|>Preview<|>", {"Mail", "Preview"}},
-    {"NoSeparatorAtTheEnd", "Mail<|>Preview", {"Mail"}},
+    {"NoSeparatorAtTheEnd", "Mail<|>Preview", {"Mail", "Preview"}},
+    {"OneNameWithoutSeparator", "Preview", {"Preview"}},
+    {"NamesWithBlanksAndCommas", "Acme, Inc<|>Quick Look<|>", {"Acme, Inc", "Quick Look"}},
 };
 
 class TextFormTest : public ListTest, public ::testing::WithParamInterface<TextFormCase> {};
 
-TEST_P(TextFormTest, TheListBoxShowsTheEntriesBeforeTheLastSeparator) {
+TEST_P(TextFormTest, TheListBoxShowsEveryEntryAndASaveKeepsTheText) {
     startWithList(GetParam().text);
     EXPECT_EQ(app().suspendedApps, GetParam().text);
     EXPECT_EQ(rowsOf(list()), GetParam().rows);
+    window().moveMouse(2, 2);  // saves
+    EXPECT_EQ(fileSetting("suspendedApps").value_or(""), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextFormTest, ::testing::ValuesIn(kTextForms),
@@ -114,6 +121,11 @@ const AddCase kAdds[] = {
     {"HoldingTheSeparator", "Mail<|>", "A<|>B", "Mail<|>"},
     {"TheSeparatorAlone", "", "<|>", ""},
     {"WithAComma", "Mail<|>", "Acme, Inc", "Mail<|>Acme, Inc<|>"},
+    {"AfterANameWithoutSeparator", "Mail<|>Preview", "Notes", "Mail<|>Preview<|>Notes<|>"},
+    {"AfterTheOnlyNameWithoutSeparator", "Preview", "Notes", "Preview<|>Notes<|>"},
+    {"AfterAShortNameWithoutSeparator", "Ed", "Notes", "Ed<|>Notes<|>"},
+    {"TheNameWithoutSeparatorItself", "Mail<|>Preview", "Preview", "Mail<|>Preview"},
+    {"EndOfTheNameWithoutSeparator", "Mail<|>Preview", "view", "Mail<|>Preview<|>view<|>"},
 };
 
 class AddTest : public ListTest, public ::testing::WithParamInterface<AddCase> {};
@@ -163,7 +175,10 @@ const DeleteCase kDeletes[] = {
     {"TheSecondOfTwoEqualEntries", "Mail<|>Mail<|>Notes<|>", 1, "Mail<|>Notes<|>", {"Mail", "Notes"}},
     {"TheLaterOfTwoEqualEntries", "Mail<|>Notes<|>Mail<|>", 2, "Mail<|>Notes<|>", {"Mail", "Notes"}},
     {"TheEarlierOfTwoEqualEntries", "Mail<|>Notes<|>Mail<|>", 0, "Notes<|>Mail<|>", {"Notes", "Mail"}},
-    {"BeforeATextWithoutSeparator", "Mail<|>Preview", 0, "Preview", {}},
+    {"BeforeANameWithoutSeparator", "Mail<|>Preview", 0, "Preview", {"Preview"}},
+    {"TheNameWithoutSeparator", "Mail<|>Preview", 1, "Mail<|>", {"Mail"}},
+    {"TheOnlyNameWithoutSeparator", "Preview", 0, "", {}},
+    {"AmongOthersBeforeANameWithoutSeparator", "A<|>B<|>C", 1, "A<|>C", {"A", "C"}},
 };
 
 class DeleteTest : public ListTest, public ::testing::WithParamInterface<DeleteCase> {};

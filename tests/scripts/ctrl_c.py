@@ -1,26 +1,48 @@
 #!/usr/bin/env python3
-"""Starts a command on a terminal of its own, as a user would in a shell,
-waits for a window on the X display it reports, presses Ctrl+C, and checks
-that the command ends cleanly: status 0, no lost X connection, and its X
-server gone by the time it has ended.
+"""Starts Slumbrix through a script of scripts/ on a terminal of its own, as a
+user would in a shell, waits for its window on the virtual X display the
+script reports, stops the script as the case says (Ctrl+C in the terminal, or
+a SIGTERM to the script alone) and checks that it ends cleanly: status 0
+(Slumbrix's, which quits on either signal), no lost X connection, its X server
+gone by the time it has ended, and nothing it started still running.
 
-Usage: ctrl_c.py COMMAND [ARGS...]
-The command prints "DISPLAY=:N" (as scripts/with-xserver does) before the
-program opens its window. It runs with private data and runtime folders and
-without buses, so it neither touches the user's settings nor meets a running
-Slumbrix or the real logind.
+Usage: ctrl_c.py SCRIPTS_FOLDER SLUMBRIX
+scripts/run is started in a scratch copy of the source tree whose
+scripts/run and scripts/with-xserver are the real ones, whose build/slumbrix
+is SLUMBRIX and where installing packages and building do nothing, so the case
+runs the script itself without building anything. Each command runs with
+private data and runtime folders and without buses, so it neither touches the
+user's settings nor meets a running Slumbrix or the real logind.
 """
 import ctypes
 import os
 import pty
 import re
 import select
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 TIMEOUT = 60
+
+
+def press_ctrl_c(pid, terminal):
+    os.write(terminal, b"\x03")  # SIGINT to the terminal's foreground group
+
+
+def send_sigterm(pid, terminal):
+    os.kill(pid, signal.SIGTERM)  # to the script alone, as `kill` or a service manager sends it
+
+
+# (name, script, how the script is stopped)
+CASES = [
+    ("with-xserver, Ctrl+C", "with-xserver", press_ctrl_c),
+    ("with-xserver, SIGTERM", "with-xserver", send_sigterm),
+    ("run, Ctrl+C", "run", press_ctrl_c),
+    ("run, SIGTERM", "run", send_sigterm),
+]
 
 
 def read_until(fd, output, done, deadline):
@@ -93,9 +115,49 @@ def private_environment(folder):
     return env
 
 
-def main(argv):
+def scratch_tree(folder, scripts, slumbrix, env):
+    """A source tree where scripts/run starts SLUMBRIX at once: the real
+    scripts, a package check and a cmake that do nothing."""
+    tree = os.path.join(folder, "tree")
+    tools = os.path.join(folder, "tools")
+    for path in (os.path.join(tree, "scripts"), os.path.join(tree, "build"), tools):
+        os.makedirs(path)
+    for name in ("run", "with-xserver"):
+        os.symlink(os.path.join(scripts, name), os.path.join(tree, "scripts", name))
+    os.symlink(slumbrix, os.path.join(tree, "build", "slumbrix"))
+    for stub in (os.path.join(tree, "scripts", "install-deps"), os.path.join(tools, "cmake")):
+        with open(stub, "w") as out:
+            out.write("#!/bin/sh\nexit 0\n")
+        os.chmod(stub, 0o755)
+    env["PATH"] = tools + os.pathsep + env["PATH"]
+    return tree
+
+
+def started_here(runtime):
+    """The processes still running with this case's private runtime folder:
+    the script and whatever it started (the X server, openbox, Slumbrix)."""
+    mark = b"XDG_RUNTIME_DIR=" + runtime.encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if mark in environ.read().split(b"\0"):
+                    with open(f"/proc/{entry}/comm") as comm:
+                        found.append((int(entry), comm.read().strip()))
+        except OSError:
+            continue
+    return found
+
+
+def run_case(name, script, stop, scripts, slumbrix):
     folder = tempfile.TemporaryDirectory()
     env = private_environment(folder.name)
+    if script == "run":
+        argv = [os.path.join(scratch_tree(folder.name, scripts, slumbrix, env), "scripts", "run")]
+    else:
+        argv = [os.path.join(scripts, script), slumbrix]
     pid, fd = pty.fork()
     if pid == 0:
         os.execvpe(argv[0], argv, env)
@@ -115,27 +177,44 @@ def main(argv):
                     raise TimeoutError
                 read_until(fd, output, lambda out: True, deadline)
                 time.sleep(0.1)
-            os.write(fd, b"\x03")  # Ctrl+C: SIGINT to the terminal's foreground group
+            stop(pid, fd)
             read_until(fd, output, lambda out: False, deadline)
         else:
             failures.append("no DISPLAY=:N reported")
     except TimeoutError:
         failures.append(f"not done within {TIMEOUT} s")
-        os.kill(pid, 9)
+        os.kill(pid, signal.SIGKILL)
     _, status = os.waitpid(pid, 0)
     text = output.decode(errors="replace")
     sys.stdout.write(text)
     if os.waitstatus_to_exitcode(status) != 0:
-        failures.append(f"status {os.waitstatus_to_exitcode(status)} after Ctrl+C, not 0")
+        failures.append(f"status {os.waitstatus_to_exitcode(status)} once stopped, not 0")
     if re.search(r"lost the connection|connection broke|XIO", text, re.IGNORECASE):
         failures.append("the X server went before the program")
+    left = started_here(env["XDG_RUNTIME_DIR"])
+    if left:
+        failures.append("still running after the script ended: " + ", ".join(comm for _, comm in left))
     if server and server.connected() and not server.gone():
         failures.append(f"the X server on {display} still runs")
     if server:
         server.close()
+    for leftover, _ in left:  # leave the machine as it was
+        try:
+            os.kill(leftover, signal.SIGKILL)
+        except OSError:
+            pass
     for failure in failures:
-        print("FAIL:", failure, file=sys.stderr)
-    return 1 if failures else 0
+        print(f"FAIL ({name}):", failure, file=sys.stderr)
+    return not failures
+
+
+def main(argv):
+    scripts, slumbrix = (os.path.abspath(arg) for arg in argv)
+    passed = True
+    for name, script, stop in CASES:
+        print(f"--- {name}", flush=True)
+        passed = run_case(name, script, stop, scripts, slumbrix) and passed
+    return 0 if passed else 1
 
 
 if __name__ == "__main__":

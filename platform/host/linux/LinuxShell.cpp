@@ -5,7 +5,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <chrono>
 #include <cstdlib>
+#include <limits>
+#include <thread>
 
 #include "platform/host/linux/Buses.h"
 #include "platform/host/linux/ChildProcess.h"
@@ -41,6 +46,35 @@ QString objectPath(const QDBusMessage& reply)
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
 }
 
+// As Bus::call, within the same bound, but with no timeout of Qt's or
+// libdbus's on the call itself (INT_MAX is libdbus's "no timeout"): a reply
+// that comes after the bound goes to `late`, whenever it comes, as long as
+// `watchers` lives.
+QDBusMessage callHearingLate(const Bus& bus, QObject* watchers, const QDBusMessage& call,
+                             std::function<void(const QDBusMessage&)> late)
+{
+    const auto connection = bus.connection();
+    if (!connection)
+        return bus.call(call);  // goes nowhere, as any call before the bus has answered
+    const QDBusPendingCall pending = connection->asyncCall(call, std::numeric_limits<int>::max());
+    const auto deadline = std::chrono::steady_clock::now() + Bus::kCallBound;
+    while (!pending.isFinished()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            auto* watcher = new QDBusPendingCallWatcher(pending, watchers);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                             [late = std::move(late)](QDBusPendingCallWatcher* answered) {
+                                 answered->deleteLater();
+                                 late(answered->reply());
+                             });
+            return call.createErrorReply(QDBusError::NoReply,
+                                         QStringLiteral("no answer on the system bus within %1 ms")
+                                             .arg(Bus::kCallBound.count()));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return pending.reply();
+}
+
 // The error code of a command run as a child: its exit status; one that
 // could not be started failed.
 int childOutcome(int status)
@@ -52,7 +86,8 @@ int childOutcome(int status)
 LinuxShell::LinuxShell(Buses& buses) : LinuxShell(buses, Fallbacks{}) {}
 
 LinuxShell::LinuxShell(Buses& buses, Fallbacks fallbacks)
-    : buses_(buses), fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>())
+    : buses_(buses), fallbacks_(std::move(fallbacks)), inhibitNotice_(std::make_shared<OnceNotice>()),
+      lateReplies_(std::make_unique<QObject>())
 {
 }
 
@@ -67,10 +102,19 @@ QDBusMessage LinuxShell::callLogind(const QString& path, const QString& interfac
 
 QDBusMessage LinuxShell::askLogind(const QDBusMessage& call)
 {
+    return askLogindHearingLate(call, {});
+}
+
+// With `late`, a call that goes unanswered within the bound is still listened
+// to, and `late` gets its reply whenever it comes.
+QDBusMessage LinuxShell::askLogindHearingLate(const QDBusMessage& call,
+                                              std::function<void(const QDBusMessage&)> late)
+{
     lastUnanswered_ = false;
     if (logindStalled_)
         return call.createErrorReply(QDBusError::NoReply, QStringLiteral("logind did not answer"));
-    QDBusMessage reply = buses_.system.call(call);
+    QDBusMessage reply =
+        late ? callHearingLate(buses_.system, lateReplies_.get(), call, std::move(late)) : buses_.system.call(call);
     const QDBusError::ErrorType error = QDBusError(reply).type();
     logindStalled_ = error == QDBusError::NoReply || error == QDBusError::Timeout;
     // Without a connection the bus had not answered and the call went
@@ -93,11 +137,11 @@ void LinuxShell::setNestedWait(NestedWait wait)
     wait_ = wait ? std::move(wait) : NestedWait(waitInOwnLoop);
 }
 
-int LinuxShell::runToEnd(const std::string& commandLine)
+int LinuxShell::runToEnd(const std::string& commandLine, LateAnswer late)
 {
     logindStalled_ = false;
     if (commandLine == kSleepNow || commandLine == kFinderSleep)
-        return suspend();
+        return suspend(std::move(late));
     if (commandLine == kLockScreen)
         return lockSession();
     return childOutcome(runChildToEnd(underShell(commandLine)));
@@ -120,9 +164,28 @@ std::unique_ptr<BackgroundRun> LinuxShell::startBackground(const std::string& co
     return std::make_unique<ChildRun>(commandLine);
 }
 
-int LinuxShell::suspend()
+int LinuxShell::suspend(LateAnswer late)
 {
-    QDBusMessage reply = callLogind(logind::kPath, logind::kManager, QStringLiteral("Suspend"), {false});
+    QDBusMessage call = QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager,
+                                                       QStringLiteral("Suspend"));
+    call << false;
+    // logind's answer after the bound: an error is its refusal (a polkit
+    // check on a loaded machine, a block inhibitor); a connection lost
+    // meanwhile tells nothing.
+    auto hearLate = [this, late = std::move(late)](const QDBusMessage& reply) {
+        if (!failed(reply)) {
+            if (late)
+                late(kShellDone);
+            return;
+        }
+        const QDBusError::ErrorType error = QDBusError(reply).type();
+        if (error == QDBusError::NoReply || error == QDBusError::Disconnected || error == QDBusError::Timeout)
+            return;
+        suspendNotice_.say("logind did not suspend: " + reply.errorMessage().toStdString());
+        if (late)
+            late(kShellFailed);
+    };
+    QDBusMessage reply = askLogindHearingLate(call, std::move(hearLate));
     if (logindAbsent(reply)) {
         suspendNotice_.say("no logind on the system bus: sleeping with " + fallbacks_.suspend.front());
         return childOutcome(runChildToEnd(fallbacks_.suspend));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QDBusMessage>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 
@@ -23,7 +24,9 @@ struct Buses;
 //   suspend command (systemctl suspend) runs instead. An error reply (such
 //   as a block inhibitor's refusal) or a fallback's non-zero exit is a
 //   failure; a call sent and not answered in time may still be carried out
-//   once logind gets to it, and is told apart (kShellNoAnswer).
+//   once logind gets to it, and is told apart (kShellNoAnswer). Its reply is
+//   still listened for, without end: an error that comes late is a refusal
+//   all the same, said as one and handed to the line's LateAnswer.
 // - the "CGSession -suspend" line locks this program's own session and no
 //   other (never LockSessions): Session.Lock on the session of our pid
 //   (GetSessionByPID), else Manager.LockSession($XDG_SESSION_ID), else Lock on
@@ -61,16 +64,18 @@ public:
     // one the wait runs a loop of its own.
     void setNestedWait(NestedWait wait);
 
-    int runToEnd(const std::string& commandLine) override;
+    using ShellService::runToEnd;
+    int runToEnd(const std::string& commandLine, LateAnswer late) override;
     std::unique_ptr<BackgroundRun> startBackground(const std::string& commandLine) override;
 
 private:
-    int suspend();
+    int suspend(LateAnswer late);
     int lockSession();
     void waitUntilLocked(const QString& session);
     QDBusMessage callLogind(const QString& path, const QString& interface, const QString& method,
                             const QVariantList& arguments = {});
     QDBusMessage askLogind(const QDBusMessage& call);
+    QDBusMessage askLogindHearingLate(const QDBusMessage& call, std::function<void(const QDBusMessage&)> late);
     QString sessionObject(const QString& id);
 
     Buses& buses_;
@@ -82,4 +87,5 @@ private:
     OnceNotice lockNotice_;
     std::shared_ptr<OnceNotice> inhibitNotice_;
     NestedWait wait_ = waitInOwnLoop;
+    std::unique_ptr<QObject> lateReplies_;  // the watchers of replies that came late; they go with the shell
 };

@@ -112,6 +112,54 @@ INSTANTIATE_TEST_SUITE_P(
                          "logind has not answered yet: the machine may still sleep"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// logind's reply may come after the bound: the line is then unanswered, and
+// the reply is still heard, whenever it comes. An error is a refusal all the
+// same, said as one and handed on; a success is handed on and says nothing.
+struct LateReplyCase {
+    const char* name;
+    const char* body;  // of the mock's Suspend
+    int lateErrorCode;
+    const char* notice;  // said on standard error when it comes; empty: nothing
+};
+void PrintTo(const LateReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class LateReplyTest : public ShellTest, public testing::WithParamInterface<LateReplyCase> {};
+
+TEST_P(LateReplyTest, AReplyAfterTheBoundIsHeardAndARefusalSaid)
+{
+    const LateReplyCase& c = GetParam();
+    logind().addMethod(QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Suspend"),
+                       QStringLiteral("b"), QString(), QString::fromLatin1(c.body));
+    testing::internal::CaptureStderr();
+    std::vector<int> heard;
+
+    const int errorCode = shell.runToEnd(kSleepNow, [&](int lateErrorCode) { heard.push_back(lateErrorCode); });
+    const bool answered = eventually([&] { return !heard.empty(); }, 10000);
+    eventually([] { return false; }, 300);  // nothing more comes
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errorCode, kShellNoAnswer);
+    ASSERT_TRUE(answered) << "the reply after the bound was not heard";
+    EXPECT_EQ(heard, std::vector<int>{c.lateErrorCode});
+    EXPECT_EQ(mentions(said, "logind has not answered yet: the machine may still sleep"), 1) << said;
+    if (*c.notice) {
+        EXPECT_EQ(mentions(said, c.notice), 1) << said;
+    } else {
+        EXPECT_EQ(mentions(said, "logind did not suspend"), 0) << said;
+    }
+    EXPECT_EQ(logind().methodCalls("Suspend"), (QList<QVariantList>{{false}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, LateReplyTest,
+    testing::Values(
+        LateReplyCase{"RefusedAfterTheBound",
+                      "__import__('time').sleep(1.5); raise dbus.exceptions.DBusException('Operation denied due to "
+                      "active block inhibitor', name='org.freedesktop.DBus.Error.AccessDenied')",
+                      kShellFailed, "logind did not suspend: Operation denied due to active block inhibitor"},
+        LateReplyCase{"DoneAfterTheBound", "__import__('time').sleep(1.5)", kShellDone, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- lock ---
 
 const QString kSessionInterface = QStringLiteral("org.freedesktop.login1.Session");
