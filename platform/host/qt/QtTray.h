@@ -72,7 +72,7 @@ public:
 private:
     void rebuildMenu();
     void paint();
-    void serveStatusNotifier(const QDBusConnection& bus);
+    void serveStatusNotifier(Bus& session, const QDBusConnection& bus);
     void place();
 
     QIcon art_;

@@ -371,6 +371,7 @@ TEST_F(PowerManagerTest, ActivityAsksTheScreenSaverToCountUserInput)
                                              "org.freedesktop.ScreenSaver");
     screenSaver->addMethod("org.freedesktop.ScreenSaver", "SimulateUserActivity", "", "", "");
     LinuxPowerManager power(testBuses(), noDisplay);
+    ASSERT_TRUE(eventually([] { return testBuses().session.settled(); })) << "the screen saver is not followed";
 
     power.UpdateSystemActivity(1);
     power.UpdateSystemActivity(1);

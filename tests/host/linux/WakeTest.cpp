@@ -18,6 +18,7 @@ TEST_F(WakeTest, WakeReachesTheHandlerOnlyAfterSleep)
     ASSERT_TRUE(wake.valid());
     int wakes = 0;
     wake.onWake([&] { ++wakes; });
+    ASSERT_TRUE(eventually([] { return testBuses().system.settled(); })) << "the wake is not listened for";
 
     prepareForSleep(true);
     prepareForSleep(false);
@@ -36,6 +37,7 @@ TEST_F(WakeTest, EmptyHandlerStopsDelivery)
     LogindWake witness(testBuses().system);
     int witnessWakes = 0;
     witness.onWake([&] { ++witnessWakes; });
+    ASSERT_TRUE(eventually([] { return testBuses().system.settled(); })) << "the wakes are not listened for";
 
     prepareForSleep(false);
 
