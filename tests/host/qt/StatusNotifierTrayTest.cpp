@@ -256,3 +256,26 @@ TEST(DBusMenuLabelTest, QtMnemonicsBecomeDBusMenuOnes) {
 }
 
 }  // namespace
+
+namespace {
+// The item's name is its own: where another connection owns the first of
+// this process's names, the bus answers EXISTS, and the item takes the next
+// one, under which the watcher gets it.
+TEST_F(StatusNotifierTrayTest, ANameAnotherConnectionOwnsIsNotTakenAsTheItems) {
+    const QString first = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    const QString second = QStringLiteral("org.kde.StatusNotifierItem-%1-2").arg(QCoreApplication::applicationPid());
+    QDBusConnection other = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connectionName());
+    ASSERT_TRUE(other.registerService(first));
+    StandInWatcher watcher(bus.address());
+
+    showOnTheBus();
+
+    EXPECT_TRUE(waitUntil([&] { return !watcher.registered.isEmpty(); })) << "the item never registered";
+    EXPECT_EQ(tray.statusNotifierItem()->serviceName(), second);
+    EXPECT_EQ(watcher.registered, QStringList{second});
+    const QDBusReply<QString> owner = host().interface()->serviceOwner(second);
+    EXPECT_EQ(owner.value(), session.connection()->baseService()) << "the item's connection does not own its name";
+    EXPECT_NE(host().interface()->serviceOwner(first).value(), session.connection()->baseService());
+    QDBusConnection::disconnectFromBus(other.name());
+}
+}  // namespace
