@@ -4,64 +4,14 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QElapsedTimer>
-#include <unistd.h>
-
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
-#include <thread>
 
 #include "platform/host/linux/SessionLockWatch.h"
-#include "tests/host/fixtures/StandInBus.h"
+#include "tests/host/fixtures/ParkedDBusThread.h"
 #include "tests/host/linux/LogindTestBus.h"
 
 namespace {
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
-
-// Qt's D-Bus thread, held inside a connect to a daemon that answers the
-// AUTH line and then nothing, until release() (at the latest after
-// `longest`, so that a test of code that waits for that thread ends, and fails).
-class ParkedDBusThread {
-public:
-    explicit ParkedDBusThread(std::chrono::seconds longest)
-        : daemon_(std::in_place, StandInBus::Answers::Auth),
-          connect_([address = QString::fromStdString(daemon_->address())] {
-              QDBusConnection::connectToBus(address, QStringLiteral("parked"));
-          }),
-          watchdog_([this, longest] {
-              std::unique_lock lock(mutex_);
-              released_.wait_for(lock, longest, [this] { return done_; });
-          })
-    {
-        while (daemon_->connections() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // libdbus has its OK and waits on
-    }
-    ~ParkedDBusThread() { release(); }
-
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        released_.notify_all();
-        if (watchdog_.joinable())
-            watchdog_.join();
-        daemon_.reset();  // its connection closes: libdbus lets Qt's thread go
-        if (connect_.joinable())
-            connect_.join();
-    }
-
-private:
-    std::optional<StandInBus> daemon_;
-    std::thread connect_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool done_ = false;
-    std::thread watchdog_;
-};
 
 class ParkedDBusThreadTest : public LogindTest {};
 
