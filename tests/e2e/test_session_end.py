@@ -141,6 +141,23 @@ class QuitWhileABusHangsTest(SessionEndCase):
                 self.assert_ends_soon_after_one_save(writes)
                 self.assertEqual(whole(d), SETTINGS)
 
+    def test_sleep_now_with_lock_desktop_keeps_the_window_answering_while_qts_dbus_thread_is_held(self):
+        # The lock's wait and everything that follows a bus do so without the
+        # UI thread ever waiting for Qt's D-Bus thread.
+        d = self.start_parked(SETTINGS)
+        writes = self.turn_lock_desktop_on()
+        x, y, width, height = d.geometry(d.main_window)
+        path = self.screenshot_path("parked-sleep-now")
+        before = harness.Picture.read(d.screenshot_area(x, y, width, height, path))
+        d.key("ctrl+0")  # Sleep Now: with Lock Desktop on, it locks first
+        time.sleep(0.3)
+        d.key("Tab")  # the focus moves on, drawn at once by a window that answers
+        wait_until(lambda: harness.Picture.read(d.screenshot_area(x, y, width, height, path)) != before, 2,
+                   "the window drawing the key pressed after Sleep Now", interval=0.1)
+        d.key("ctrl+q")
+        self.assert_ends_soon_after_one_save(writes)
+        self.assert_saved_whole_with_lock_desktop_on(writes)
+
     def assert_ends_soon_after_one_save(self, writes):
         d = self.desktop
         saved = wait_until(lambda: writes.count() and time.monotonic(), 5, "the save at the quit", interval=0.01)
