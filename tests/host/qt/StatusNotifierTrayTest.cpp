@@ -274,11 +274,12 @@ TEST_F(StatusNotifierTrayTest, ANameAnotherConnectionOwnsIsNotTakenAsTheItems) {
     showOnTheBus();
 
     EXPECT_TRUE(waitUntil([&] { return !watcher.registered.isEmpty(); })) << "the item never registered";
-    EXPECT_EQ(tray.statusNotifierItem()->serviceName(), second);
-    EXPECT_EQ(watcher.registered, QStringList{second});
-    const QDBusReply<QString> owner = host().interface()->serviceOwner(second);
-    EXPECT_EQ(owner.value(), session.connection()->baseService()) << "the item's connection does not own its name";
-    EXPECT_NE(host().interface()->serviceOwner(first).value(), session.connection()->baseService());
+    EXPECT_EQ(tray.statusNotifierItem()->serviceName().toStdString(), second.toStdString());
+    EXPECT_EQ(watcher.registered.join(u' ').toStdString(), second.toStdString());
+    const QString ours = session.connection()->baseService();
+    EXPECT_EQ(host().interface()->serviceOwner(second).value().toStdString(), ours.toStdString())
+        << "the item's connection does not own its name";
+    EXPECT_NE(host().interface()->serviceOwner(first).value().toStdString(), ours.toStdString());
     QDBusConnection::disconnectFromBus(other.name());
 }
 }  // namespace
