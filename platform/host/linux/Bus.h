@@ -19,9 +19,9 @@
 // One D-Bus bus, the system's or the session's, connected without ever
 // holding up the UI thread: a thread of its own waits for the daemon to
 // answer a whole handshake through libdbus (authentication, Hello and its
-// reply), then makes Qt's connection, and
-// hands it to the UI thread. It may be made before the QApplication; its Qt
-// connection is made on its own thread. A daemon that accepts and never
+// reply), then makes Qt's connection and hands it to the UI thread. It may
+// be made before the QApplication; its Qt connection is made on its own
+// thread. A daemon that accepts and never
 // answers, or stops answering halfway, leaves the bus waiting, and the rest of
 // the program runs without it; after kLateNotice that is said once on
 // standard error. Whatever needs the bus comes in through whenAnswered, then
