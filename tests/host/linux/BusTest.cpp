@@ -135,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(Buses, OneBusPartWay,
                                     (std::get<1>(info.param) == Bus::Kind::System ? "_System" : "_Session");
                          });
 
+// A daemon that closes every connection has answered the check: Qt's own
+// connect then fails at once, and the bus comes as no bus, not as one that
+// is still awaited.
+TEST(BusAnswer, ADaemonThatClosesCountsAsAnswered)
+{
+    world();
+    StandInBus closing(Answers::Closing);
+    Bus bus(Bus::Kind::Session, QString::fromStdString(closing.address()), QStringLiteral("closing"));
+    const auto connection = bus.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    ASSERT_TRUE(connection) << "the bus was still awaited";
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_GE(closing.connections(), 1);
+}
+
 // Qt connects through its one D-Bus thread, which waits inside libdbus while
 // a daemon goes only part of the way (here a connect made past the check); a
 // call on a bus that has answered still ends within its bound.
