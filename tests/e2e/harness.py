@@ -189,17 +189,31 @@ class DelayedBus(SilentBus):
     """A stand-in for a loaded bus daemon in front of a real one: each
     connection is put through only `delay` seconds after it came, and from
     then on relayed both ways, descriptors passed along too. `answers()` are
-    the times (time.monotonic()) at which connections were put through."""
+    the times (time.monotonic()) at which connections were put through,
+    `accepted()` how many came. With `put_through`, only that many are put
+    through: the later ones are held, unanswered, until it closes (a daemon
+    that answers the check of a bus, then stalls on Qt's own connect, which
+    holds Qt's one D-Bus thread)."""
 
-    def __init__(self, path, target_address, delay):
+    def __init__(self, path, target_address, delay, put_through=None):
         assert target_address.startswith("unix:path="), target_address
         self._target = target_address[len("unix:path="):].split(",")[0]
         self._delay = delay
+        self._put_through_count = put_through
         self._answers = []
+        self._accepted_count = 0
         super().__init__(path)
 
     def _accepted(self, connection):
-        threading.Thread(target=self._put_through, args=(connection,), daemon=True).start()
+        with self._lock:
+            self._accepted_count += 1
+            held = self._put_through_count is not None and self._accepted_count > self._put_through_count
+        if not held:
+            threading.Thread(target=self._put_through, args=(connection,), daemon=True).start()
+
+    def accepted(self):
+        with self._lock:
+            return self._accepted_count
 
     def _put_through(self, client):
         time.sleep(self._delay)
@@ -291,7 +305,8 @@ class Desktop:
     (answering AUTH only, in a folder whose name holds a ','; for the session
     bus that folder is $XDG_RUNTIME_DIR and no address is set)."""
 
-    def __init__(self, binary, logdir, tray=False, silent_buses=False, session_delay=None, part_way=None):
+    def __init__(self, binary, logdir, tray=False, silent_buses=False, session_delay=None, part_way=None,
+                 session_put_through=None):
         self.binary = binary
         self.logdir = logdir
         self.tray = tray
@@ -326,11 +341,12 @@ class Desktop:
             else:
                 self._start_buses()
                 # The program's own session bus: the real one, or a stand-in
-                # that puts each connection through only after session_delay s.
+                # that puts each connection through only after session_delay s
+                # (only the first session_put_through of them, when given).
                 self.session_address = self.env["DBUS_SESSION_BUS_ADDRESS"]
                 if session_delay is not None:
                     self.delayed_session = DelayedBus(os.path.join(self.root, "delayed_session_bus_socket"),
-                                                      self.session_address, session_delay)
+                                                      self.session_address, session_delay, session_put_through)
                     self.silent.append(self.delayed_session)
                     self.env["DBUS_SESSION_BUS_ADDRESS"] = self.delayed_session.address
             if part_way:

@@ -18,25 +18,11 @@ from test_slumbrix import SlumbrixTestCase  # noqa: E402
 
 SETTINGS = {"SleepSpot": "2", "NeverSleepSpot": "3", "TimerActive": "false", "suspendedApps": "Mail<|>",
             "screenDimActive": "false", "screenLockActive": "false", "Kept": "from an earlier version"}
-# Where Qt connects to it, a bus process that reads nothing and says nothing:
-# Qt's one D-Bus thread waits in that connect for good.
-PARKING_BUS = "unixexec:path=/bin/sleep,argv1=1000"
-
-
-class LateBus:
-    """A session bus socket that accepts connections and says nothing until
-    `give_up()`, which closes them all and stops listening: the program's wait
-    for an answer ends, and Qt's connect falls through to the address's next
-    entry."""
-
-    def __init__(self, path):
-        self.address = "unix:path=" + path
-        self._silent = harness.SilentBus(path)
-
-    def give_up(self):
-        self._silent.close()
-
-    close = give_up
+# The session bus held back past the start's wait (so Qt's own users go on
+# without it), then put through for the program's check of it alone: Qt's
+# own connect after that check is held unanswered, and Qt's one D-Bus thread
+# waits in it for good.
+PARKING_DELAY = 0.6
 
 
 class SessionEndCase(SlumbrixTestCase):
@@ -130,60 +116,64 @@ class SessionEndTest(SessionEndCase):
 
 class QuitWhileABusHangsTest(SessionEndCase):
 
+    def start_parked(self, settings):
+        """Slumbrix with Qt's D-Bus thread held in its connect to the session
+        bus, which answered the program's own check of it."""
+        if self.desktop:
+            self.desktop.close()
+        self.desktop = d = harness.Desktop(e2e.BINARY, self.logdir, session_delay=PARKING_DELAY,
+                                           session_put_through=1)
+        d.write_settings(settings)
+        d.start_slumbrix()
+        wait_until(lambda: len(d.delayed_session.answers()) == 1 and d.delayed_session.accepted() >= 2, 10,
+                   "Qt's connect held after the check of the session bus")
+        time.sleep(0.5)  # a save on the main window losing the focus is done
+        return d
+
     def test_a_quit_ends_the_process_soon_after_the_save_while_a_bus_connect_hangs(self):
         quits = {"the Quit item": lambda d: d.key("ctrl+q"),
                  "SIGTERM": lambda d: d.slumbrix.send_signal(signal.SIGTERM)}
         for name, quit in quits.items():
             with self.subTest(quit=name):
-                if self.desktop:
-                    self.desktop.close()
-                self.desktop = d = harness.Desktop(e2e.BINARY, self.logdir)
-                late = LateBus(os.path.join(d.root, "late_session_bus_socket"))
-                self.addCleanup(late.close)
-                d.env["DBUS_SESSION_BUS_ADDRESS"] = late.address + ";" + PARKING_BUS
-                d.write_settings(SETTINGS)
-                d.start_slumbrix()
-                # Once started, the session bus goes: Qt's D-Bus thread then
-                # waits in its connect to the parking bus, the program's own child.
-                late.give_up()
-                wait_until(lambda: parked_bus_children(d.slumbrix.pid), 10, "the bus process Qt started")
-                time.sleep(0.5)  # a save on the main window losing the focus is done
+                d = self.start_parked(SETTINGS)
                 writes = self.watch_saves()
                 quit(d)
-                saved = wait_until(lambda: writes.count() and time.monotonic(), 5, "the save at the quit",
-                                   interval=0.01)
-                try:
-                    code = d.slumbrix.wait(2.5)
-                except subprocess.TimeoutExpired:
-                    self.fail("slumbrix kept running 2.5 s after its save at the quit")
-                ended = time.monotonic()
-                self.assertEqual(code, 0, d.slumbrix_said())
-                self.assertLessEqual(ended - saved, 2.0, "slumbrix ended more than 2 s after its save")
-                self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
+                self.assert_ends_soon_after_one_save(writes)
                 self.assertEqual(whole(d), SETTINGS)
+
+    def test_sleep_now_with_lock_desktop_keeps_the_window_answering_while_qts_dbus_thread_is_held(self):
+        # The lock's wait and everything that follows a bus do so without the
+        # UI thread ever waiting for Qt's D-Bus thread.
+        d = self.start_parked(SETTINGS)
+        writes = self.turn_lock_desktop_on()
+        x, y, width, height = d.geometry(d.main_window)
+        path = self.screenshot_path("parked-sleep-now")
+        before = harness.Picture.read(d.screenshot_area(x, y, width, height, path))
+        d.key("ctrl+0")  # Sleep Now: with Lock Desktop on, it locks first
+        time.sleep(0.3)
+        d.key("Tab")  # the focus moves on, drawn at once by a window that answers
+        wait_until(lambda: harness.Picture.read(d.screenshot_area(x, y, width, height, path)) != before, 2,
+                   "the window drawing the key pressed after Sleep Now", interval=0.1)
+        d.key("ctrl+q")
+        self.assert_ends_soon_after_one_save(writes)
+        self.assert_saved_whole_with_lock_desktop_on(writes)
+
+    def assert_ends_soon_after_one_save(self, writes):
+        d = self.desktop
+        saved = wait_until(lambda: writes.count() and time.monotonic(), 5, "the save at the quit", interval=0.01)
+        try:
+            code = d.slumbrix.wait(2.5)
+        except subprocess.TimeoutExpired:
+            self.fail("slumbrix kept running 2.5 s after its save at the quit")
+        ended = time.monotonic()
+        self.assertEqual(code, 0, d.slumbrix_said())
+        self.assertLessEqual(ended - saved, 2.0, "slumbrix ended more than 2 s after its save")
+        self.assertEqual(writes.count(), 1, "the settings were not saved exactly once at the quit")
 
 
 def whole(desktop):
     with open(desktop.settings_path, "rb") as f:
         return e2e.whole_settings(f.read())
-
-
-def parked_bus_children(pid):
-    """The program's children that run the bus stand-in."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
-        except (OSError, ValueError, IndexError):
-            continue
-        if parent == pid and argv[:2] == [b"/bin/sleep", b"1000"]:
-            found.append(int(entry))
-    return found
 
 
 if __name__ == "__main__":

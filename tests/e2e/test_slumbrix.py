@@ -17,10 +17,13 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dbus  # noqa: E402
+import dbus.bus  # noqa: E402
 import harness  # noqa: E402
 from harness import SCREEN_HEIGHT, SCREEN_WIDTH, SESSION_ID, wait_until  # noqa: E402
 
@@ -42,6 +45,7 @@ LABEL_STATUS = (10 + 100, 501 + 10)
 # Menu commands as keys: Alt+F opens File (its access key), Right walks on to
 # Edit and Sleep; each menu opens with its first enabled item active.
 SLEEP_MENU = ("alt+f", "Right", "Right")
+SCREEN_SAVER = "org.freedesktop.ScreenSaver"
 SLEEP_ITEMS = ["Disable Sleep", "Suspend Sleep for 30 minutes", "Suspend Sleep for 1 hour",
                "Suspend Sleep for 2 hours", "Suspend Sleep for 6 hours", "Custom...", "Resume Sleep",
                "Sleep Now"]
@@ -377,6 +381,46 @@ class KeepAwakeTest(SlumbrixTestCase):
         self.assertEqual(d.logind.inhibitors(), [])
         self.choose_sleep_command("Resume Sleep")
         self.assert_idle_grows("after Resume Sleep")
+
+    def test_disable_sleep_reports_activity_to_the_screen_saver_only_while_it_is_there(self):
+        d = self.start()
+        # Every call to the screen saver's interface on the session bus, at the
+        # bus itself: those to nobody too, which the daemon answers with an error.
+        monitor = d.start("screen-saver-monitor", ["dbus-monitor", "--address", d.session_address,
+                                                   "type='method_call',interface='org.freedesktop.ScreenSaver'"],
+                          stdout=subprocess.PIPE)
+        heard = []
+        threading.Thread(target=lambda: heard.extend(monitor.stdout), daemon=True).start()
+
+        def calls():
+            return sum(b"member=SimulateUserActivity" in line for line in list(heard))
+
+        time.sleep(0.5)  # the monitor is in place
+        self.choose_sleep_command("Disable Sleep")
+        time.sleep(2.0)  # four passes
+        self.assertEqual(calls(), 0, "activity went to a screen saver that is not there")
+
+        # A screen saver comes: the passes report to it.
+        logfile = os.path.join(self.logdir, "screen-saver-calls.log")
+        saver = d.start("screen-saver", ["/usr/bin/python3", "-m", "dbusmock", "--session", "--logfile", logfile,
+                                         SCREEN_SAVER, "/org/freedesktop/ScreenSaver", SCREEN_SAVER],
+                        env=dict(d.env, DBUS_SESSION_BUS_ADDRESS=d.session_address))
+        bus = dbus.bus.BusConnection(d.session_address)
+        self.addCleanup(bus.close)
+        wait_until(lambda: bus.name_has_owner(SCREEN_SAVER), 10, "the stand-in screen saver")
+        mock = dbus.Interface(bus.get_object(SCREEN_SAVER, "/org/freedesktop/ScreenSaver"), "org.freedesktop.DBus.Mock")
+        mock.AddMethod(SCREEN_SAVER, "SimulateUserActivity", "", "", "")
+        wait_until(lambda: len(mock.GetMethodCalls("SimulateUserActivity")) >= 2, 5,
+                   "activity reported to the screen saver that came")
+
+        # It goes: the reports stop.
+        d.stop(saver)
+        wait_until(lambda: not bus.name_has_owner(SCREEN_SAVER), 5, "the screen saver gone")
+        time.sleep(0.5)
+        gone = calls()
+        time.sleep(2.0)
+        self.assertEqual(calls(), gone, "activity went on to a screen saver that has gone")
+        self.choose_sleep_command("Resume Sleep")
 
     def test_custom_duration_typed_in_its_window_keeps_the_machine_awake(self):
         d = self.start()

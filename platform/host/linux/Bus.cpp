@@ -1,40 +1,84 @@
 #include "platform/host/linux/Bus.h"
 
-#include <sys/eventfd.h>
+#include <dbus/dbus.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusError>
 #include <QDBusPendingCall>
-#include <QFile>
-#include <QFileInfo>
+#include <QDBusPendingCallWatcher>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
-#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
-#include "platform/host/linux/BusAddress.h"
-#include "platform/host/linux/BusProbe.h"
-
 namespace {
-const char* const kDefaultSystemAddress = "unix:path=/var/run/dbus/system_bus_socket";
-
-// The address libdbus would use for this kind; empty when it would find one
-// by other means (autolaunch), which is then left to it.
+// The address libdbus itself connects to for the user's bus of `kind`, as
+// Qt's systemBus() and sessionBus() find it: the environment's, else the
+// system socket; for the session the runtime folder's "bus" where it is this
+// user's socket, else "autolaunch:". Looked up here, not by dbus_bus_get_private,
+// which holds libdbus's one lock for both buses while it waits for a daemon:
+// a silent system bus would then hold up the check, and Qt's connect, of the
+// session bus.
 std::string usualAddress(Bus::Kind kind)
 {
     if (kind == Bus::Kind::System) {
-        const QByteArray address = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
-        return address.isEmpty() ? kDefaultSystemAddress : address.toStdString();
+        const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+        return address && *address ? address : "unix:path=/var/run/dbus/system_bus_socket";
     }
-    const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!address.isEmpty())
-        return address.toStdString();
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus")))
-        return "unix:path=" + escapeBusAddressValue(QFile::encodeName(runtime + QStringLiteral("/bus")).toStdString());
-    return {};
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return address;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string bus = std::string(runtime) + "/bus";
+        struct stat status = {};
+        if (::stat(bus.c_str(), &status) == 0 && status.st_uid == ::getuid() && S_ISSOCK(status.st_mode)) {
+            char* escaped = dbus_address_escape_value(bus.c_str());
+            const std::string address = std::string("unix:path=") + (escaped ? escaped : "");
+            dbus_free(escaped);
+            return address;
+        }
+    }
+    return "autolaunch:";
+}
+
+// Waits, on the calling thread and without end, until the bus at `address`
+// answers a whole handshake through libdbus, the library Qt itself connects
+// with: the same transports (unix:, tcp:, nonce-tcp:, unixexec:,
+// autolaunch:) and authentication, then the daemon's Hello and its reply.
+// The check's connection is private and closed at once; Qt then makes its
+// own. A daemon that refuses or closes has answered too: Qt's own attempt
+// then fails at once. Only silence keeps the check waiting, for as long as
+// it lasts; libdbus has no way to stop a wait, so a check of a Bus that has
+// gone is left to it.
+//
+// Hello is sent as a plain call, not through dbus_bus_register, which holds
+// libdbus's one lock for every connection of the process while it waits:
+// a silent system bus would hold up the check of the session bus.
+void awaitAnswer(const std::string& address)
+{
+    dbus_threads_init_default();
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (!connection) {
+        dbus_error_free(&error);
+        return;  // nothing there, or a malformed address: Qt fails at once too
+    }
+    // The check's own connection: its end must never end the process.
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    if (hello) {
+        // Authentication comes first, inside this same wait.
+        if (DBusMessage* reply =
+                dbus_connection_send_with_reply_and_block(connection, hello, DBUS_TIMEOUT_INFINITE, &error))
+            dbus_message_unref(reply);
+        dbus_message_unref(hello);
+    }
+    dbus_error_free(&error);
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
 }
 }  // namespace
 
@@ -46,13 +90,6 @@ struct Bus::Shared {
     bool alive = true;       // false once the Bus is going
     bool connecting = false;  // the thread is inside Qt's connect
     bool qtDefaultTaken = false;  // Qt's default connection stands for no bus
-    int stop = ::eventfd(0, EFD_CLOEXEC);  // readable once the Bus is going
-
-    ~Shared()
-    {
-        if (stop >= 0)
-            ::close(stop);
-    }
 };
 
 Bus::Bus(Kind kind)
@@ -82,8 +119,7 @@ Bus::Bus(Kind kind, std::string address, std::function<QDBusConnection()> connec
 {
     worker_ = std::thread([shared = shared_, address = std::move(address), connect = std::move(connect),
                            connectAlone = std::move(connectAlone), this] {
-        if (!address.empty() && !awaitBusAnswer(address, shared->stop))
-            return;
+        awaitAnswer(address);
         bool alone = false;
         {
             std::lock_guard lock(shared->mutex);
@@ -119,20 +155,13 @@ Bus::Bus(Kind kind, std::string address, std::function<QDBusConnection()> connec
 
 Bus::~Bus()
 {
-    bool stuck = false;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->alive = false;
-        stuck = shared_->connecting;
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(shared_->stop, &one, sizeof one);
-    // Inside Qt's connect the thread cannot be stopped; it keeps only what it
-    // shares, and ends on its own.
-    if (stuck)
-        worker_.detach();
-    else
-        worker_.join();
+    // Inside libdbus's check or Qt's connect the thread cannot be stopped;
+    // it keeps only what it shares, and ends on its own, or with the process.
+    worker_.detach();
 }
 
 const char* Bus::name() const
@@ -223,6 +252,63 @@ QDBusMessage Bus::daemonCall(const QString& method)
 {
     return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                                           QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+void Bus::callAsync(const QDBusMessage& message, QObject* context, Reply done, std::chrono::milliseconds bound) const
+{
+    // What waits for the answer goes with the context, its timer and the
+    // pending call with it; whichever comes first answers, once.
+    auto* answer = new QObject(context);
+    auto once = [answer, done = std::make_shared<Reply>(std::move(done))](const QDBusMessage& reply) {
+        if (!*done)
+            return;
+        const Reply run = std::exchange(*done, nullptr);
+        answer->deleteLater();
+        run(reply);
+    };
+    const auto bus = connection();
+    if (!bus || !bus->isConnected()) {
+        const QDBusMessage error = message.createErrorReply(
+            QDBusError::NoReply, QStringLiteral("no %1 bus to answer").arg(QLatin1String(name())));
+        QTimer::singleShot(0, answer, [once, error] { once(error); });
+        return;
+    }
+    auto* pending = new QDBusPendingCallWatcher(bus->asyncCall(message, int(bound.count())), answer);
+    QObject::connect(pending, &QDBusPendingCallWatcher::finished, answer,
+                     [once, pending] { once(pending->reply()); });
+    QTimer::singleShot(bound, Qt::PreciseTimer, answer, [once, message, bound, kind = QLatin1String(name())] {
+        once(message.createErrorReply(QDBusError::NoReply,
+                                      QStringLiteral("no answer on the %1 bus within %2 ms").arg(kind).arg(bound.count())));
+    });
+}
+
+BusSignals& Bus::signalsOn(const QDBusConnection& bus)
+{
+    if (!signals_)
+        signals_ = std::make_unique<BusSignals>(*this, bus);
+    return *signals_;
+}
+
+void Bus::subscribe(const BusSignals::Signal& signal, QObject* context, BusSignals::Heard heard,
+                    std::function<void()> ready)
+{
+    whenAnswered(context, [this, signal, context, heard = std::move(heard), ready = std::move(ready)](QDBusConnection bus) {
+        if (bus.isConnected())
+            signalsOn(bus).subscribe(signal, context, heard, ready);
+    });
+}
+
+void Bus::watchName(const QString& service, QObject* context, BusSignals::OwnerChanged changed)
+{
+    whenAnswered(context, [this, service, context, changed = std::move(changed)](QDBusConnection bus) {
+        if (bus.isConnected())
+            signalsOn(bus).watchName(service, context, changed);
+    });
+}
+
+bool Bus::settled() const
+{
+    return !signals_ || signals_->settled();
 }
 
 bool Bus::hasOwner(const QString& service) const

@@ -13,19 +13,26 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/linux/BusSignals.h"
 #include "platform/host/linux/Notice.h"
 
 // One D-Bus bus, the system's or the session's, connected without ever
 // holding up the UI thread: a thread of its own waits for the daemon to
-// answer a whole handshake (awaitBusAnswer), then makes Qt's connection, and
-// hands it to the UI thread. It may be made before the QApplication; its Qt
-// connection is made on its own thread. A daemon that accepts and never
+// answer a whole handshake through libdbus (authentication, Hello and its
+// reply), then makes Qt's connection and hands it to the UI thread. It may
+// be made before the QApplication; its Qt connection is made on its own
+// thread. A daemon that accepts and never
 // answers, or stops answering halfway, leaves the bus waiting, and the rest of
 // the program runs without it; after kLateNotice that is said once on
 // standard error. Whatever needs the bus comes in through whenAnswered, then
 // or later.
 //
-// Calls made on the UI thread wait at most a short bound (call()).
+// Nothing here waits for Qt's one D-Bus thread, which a connect to a daemon
+// that stalls holds without end: calls made on the UI thread wait at most a
+// short bound on this thread's own clock (call()), or do not wait at all
+// (callAsync(), bounded on the same clock); signal hooks and name watches
+// are made on a thread of their own (BusSignals). Every user of a bus, the
+// program's and Qt's, comes in through here.
 class Bus : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +93,27 @@ public:
     // not answered yet or the call timed out, Disconnected where there is no
     // bus.
     QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds bound = kCallBound) const;
+    // A reply, or an error in its place.
+    using Reply = std::function<void(const QDBusMessage& reply)>;
+    // One call that does not wait: `done` runs once on the UI thread, with
+    // the reply, or with NoReply once `bound` has passed by this thread's
+    // clock (Qt's own timeout is kept on its D-Bus thread), the bus has not
+    // answered yet or there is none. Never once `context` is gone (nullptr:
+    // no context).
+    void callAsync(const QDBusMessage& message, QObject* context, Reply done,
+                   std::chrono::milliseconds bound = kCallBound) const;
+    // The signal from the current owner of its service, heard on the UI
+    // thread from when the bus answers, while `context` lives (BusSignals).
+    // `ready` runs once it is heard and the owner is known, for a read that
+    // misses no change.
+    void subscribe(const BusSignals::Signal& signal, QObject* context, BusSignals::Heard heard,
+                   std::function<void()> ready = {});
+    // The owner of `service` ("" for none) from when the bus answers: once
+    // it is known, then at each change, on the UI thread while `context` lives.
+    void watchName(const QString& service, QObject* context, BusSignals::OwnerChanged changed);
+    // Whether every subscription and name watch asked for is in place (or
+    // waits for a bus that has not answered).
+    bool settled() const;
     // A call of `method` on the bus daemon itself (org.freedesktop.DBus).
     static QDBusMessage daemonCall(const QString& method);
     // Whether `service` has an owner on the bus, asked with call(); false
@@ -103,6 +131,8 @@ private:
     Bus(Kind kind, std::string address, std::function<QDBusConnection()> connect,
         std::function<QDBusConnection()> connectAlone, QString qtDefaultName);
     void deliver();
+    // The hooks of the answered, connected bus; made on first use.
+    BusSignals& signalsOn(const QDBusConnection& bus);
 
     Kind kind_;
     std::chrono::steady_clock::time_point madeAt_;
@@ -110,5 +140,6 @@ private:
     std::shared_ptr<Shared> shared_;
     std::thread worker_;
     std::vector<Waiter> waiters_;
+    std::unique_ptr<BusSignals> signals_;
     OnceNotice lateNotice_;
 };

@@ -2,9 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
+#include <chrono>
 #include <optional>
 
 #include "platform/host/linux/Buses.h"
@@ -24,22 +23,9 @@ QDBusMessage gnomeCall(const QString& method)
     return call;
 }
 
-// Calls `done` with the reply once it has come, on the UI thread; the watcher
-// needs no owner, so a run may end before its replies come. A call that has
-// failed at once (no bus) is done at once: no watcher would report it.
-template <typename Done>
-void onReply(const QDBusPendingCall& call, Done done)
-{
-    if (call.isFinished()) {
-        done(call);
-        return;
-    }
-    auto* watcher = new QDBusPendingCallWatcher(call);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [done](QDBusPendingCallWatcher* w) {
-        done(*w);
-        w->deleteLater();
-    });
-}
+// How long a hold's calls are waited for, by our own clock: as long as
+// libdbus's own default wait, since a hold is worth having however late.
+constexpr std::chrono::seconds kHoldBound{25};
 }  // namespace
 
 struct IdleInhibitor::Hold {
@@ -64,36 +50,43 @@ IdleInhibitor::IdleInhibitor(Buses& buses, std::shared_ptr<OnceNotice> notice)
     : hold_(std::make_shared<Hold>()), waiting_(std::make_unique<QObject>())
 {
     ++hold_->pending;
-    buses.system.whenAnswered(waiting_.get(), [hold = hold_, notice](QDBusConnection system) {
+    // The replies have no context: one that comes after Close still ends what it holds.
+    Bus& system = buses.system;
+    system.whenAnswered(waiting_.get(), [&system, hold = hold_, notice](QDBusConnection) {
         QDBusMessage inhibit = QDBusMessage::createMethodCall(logind::kService, logind::kPath, logind::kManager,
                                                               QStringLiteral("Inhibit"));
         inhibit << QStringLiteral("idle") << QStringLiteral("Slumbrix") << kWhy << QStringLiteral("block");
-        onReply(system.asyncCall(inhibit), [hold, notice](const QDBusPendingCall& c) {
-            --hold->pending;
-            QDBusPendingReply<QDBusUnixFileDescriptor> reply = c;
-            if (!reply.isValid())
-                notice->say("cannot keep the computer awake through logind (" + reply.error().message().toStdString() +
-                            ")");
-            else if (!hold->closed)
-                hold->logindLock = reply.value();
-            // else: closed meanwhile; dropping the descriptor ends the lock
-        });
+        system.callAsync(
+            inhibit, nullptr,
+            [hold, notice](const QDBusMessage& reply) {
+                --hold->pending;
+                if (reply.type() != QDBusMessage::ReplyMessage)
+                    notice->say("cannot keep the computer awake through logind (" +
+                                reply.errorMessage().toStdString() + ")");
+                else if (!hold->closed)
+                    hold->logindLock = reply.arguments().value(0).value<QDBusUnixFileDescriptor>();
+                // else: closed meanwhile; dropping the descriptor ends the lock
+            },
+            kHoldBound);
     });
 
     ++hold_->pending;
-    buses.session.whenAnswered(waiting_.get(), [hold = hold_](QDBusConnection session) {
+    Bus& sessionBus = buses.session;
+    sessionBus.whenAnswered(waiting_.get(), [&sessionBus, hold = hold_](QDBusConnection session) {
         QDBusMessage gnome = gnomeCall(QStringLiteral("Inhibit"));
         gnome << QStringLiteral("Slumbrix") << uint(0) << kWhy << kGnomeInhibitSuspend;
-        onReply(session.asyncCall(gnome), [hold, session](const QDBusPendingCall& c) {
-            --hold->pending;
-            QDBusPendingReply<uint> reply = c;
-            if (!reply.isValid())
-                return;
-            hold->gnomeCookie = reply.value();
-            hold->session = session;
-            if (hold->closed)
-                hold->releaseGnome();
-        });
+        sessionBus.callAsync(
+            gnome, nullptr,
+            [hold, session](const QDBusMessage& reply) {
+                --hold->pending;
+                if (reply.type() != QDBusMessage::ReplyMessage)
+                    return;
+                hold->gnomeCookie = reply.arguments().value(0).toUInt();
+                hold->session = session;
+                if (hold->closed)
+                    hold->releaseGnome();
+            },
+            kHoldBound);
     });
 }
 

@@ -17,7 +17,8 @@ class OnceNotice;
 //   GNOME's own idle suspend does not look at logind's idle locks; it hands
 //   back a cookie for Uninhibit (and forgets it when our bus connection closes).
 //   Outside GNOME the call fails and is forgotten.
-// Both calls go out without waiting, each once its bus has answered; the run
+// Both calls go out without waiting, each once its bus has answered, and their
+// answers are awaited on Slumbrix's own clock (Bus::callAsync); the run
 // counts as running from its start until Close, or until both have failed
 // (which `notice` reports once for logind). IsRunning asks nobody. A run
 // closed before a bus answered stops waiting for that bus.

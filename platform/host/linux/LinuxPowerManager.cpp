@@ -2,9 +2,7 @@
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
+#include <QDBusArgument>
 
 #include "platform/host/linux/Buses.h"
 #include "platform/host/linux/GnomeSleepSetting.h"
@@ -16,6 +14,7 @@
 
 namespace {
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kScreenSaver = QStringLiteral("org.freedesktop.ScreenSaver");
 constexpr qulonglong kUSecInfinity = ~qulonglong{0};
 
 bool isSleep(const QString& action)
@@ -55,25 +54,26 @@ void LinuxPowerManager::watchDesktops(const QDBusConnection& session)
 {
     if (!session.isConnected())
         return;
-    desktopWatcher_ = new QDBusServiceWatcher(this);
-    desktopWatcher_->setConnection(session);
-    desktopWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
-    connect(desktopWatcher_, &QDBusServiceWatcher::serviceRegistered, this,
-            [this](const QString& service) { follow(service, true); });
-    connect(desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this](const QString& service) { follow(service, false); });
+    // Asked at once, for the setting's first reading; then followed as
+    // each power manager comes and goes.
     for (const Desktop& desktop : desktops_) {
-        desktopWatcher_->addWatchedService(desktop.service);
         if (session_.hasOwner(desktop.service))
             follow(desktop.service, true);
+        session_.watchName(desktop.service, this,
+                           [this, service = desktop.service](const QString& owner) { follow(service, !owner.isEmpty()); });
     }
+    // Activity goes to the screen saver only while it is there: a call to
+    // nobody draws an error from the bus daemon, twice a second.
+    session_.watchName(kScreenSaver, this, [this](const QString& owner) { screenSaverRuns_ = !owner.isEmpty(); });
 }
 
 void LinuxPowerManager::followLogind(QDBusConnection system)
 {
-    // Listen first, then read, so no change falls between the two.
-    system.connect(logind::kService, logind::kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                   SLOT(logindPropertiesChanged(QString, QVariantMap, QStringList)));
+    // Read at once, then follow logind's changes, and read again once they
+    // are heard, so that no change falls between the two.
+    system_.subscribe({logind::kService, logind::kPath, kProperties, QStringLiteral("PropertiesChanged")}, this,
+                      [this](const QDBusMessage& signal) { logindPropertiesChanged(signal); },
+                      [this] { readLogindLater(); });
     QDBusMessage reply = system_.call(logindGetAll());
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         takeLogind(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
@@ -89,40 +89,34 @@ void LinuxPowerManager::UpdateSystemActivity(int)
 {
     x_.resetScreenSaver();
     const auto session = session_.connection();
-    if (!session || !session->isConnected())
+    if (!screenSaverRuns_ || !session || !session->isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-        QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("SimulateUserActivity"));
+    QDBusMessage call = QDBusMessage::createMethodCall(kScreenSaver, QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                                       kScreenSaver, QStringLiteral("SimulateUserActivity"));
     call.setAutoStartService(false);
     session->send(call);  // the answer, or the error of a desktop without one, is not awaited
 }
 
-void LinuxPowerManager::logindPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                                const QStringList& invalidated)
+void LinuxPowerManager::logindPropertiesChanged(const QDBusMessage& signal)
 {
-    if (interface != logind::kManager)
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.value(0).toString() != logind::kManager)
         return;
-    takeLogind(changed);
+    takeLogind(qdbus_cast<QVariantMap>(arguments.value(1)));
     update();
     // logind may name a change without its value; then ask for the values.
+    const auto invalidated = qdbus_cast<QStringList>(arguments.value(2));
     if (invalidated.contains(QLatin1String("IdleAction")) || invalidated.contains(QLatin1String("IdleActionUSec")))
         readLogindLater();
 }
 
 void LinuxPowerManager::readLogindLater()
 {
-    const auto system = system_.connection();
-    if (!system)
-        return;
-    auto* watcher = new QDBusPendingCallWatcher(system->asyncCall(logindGetAll()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<QVariantMap> reply = *w;
-        if (reply.isValid()) {
-            takeLogind(reply.value());
+    system_.callAsync(logindGetAll(), this, [this](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            takeLogind(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
             update();
         }
-        w->deleteLater();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,6 @@ struct Buses;
 class Bus;
 class DesktopSleepSetting;
 class PowerSource;
-class QDBusServiceWatcher;
 class XConnection;
 
 // The system's idle sleep and the activity reports that put it off.
@@ -33,12 +33,14 @@ class XConnection;
 // else 0. Each is read once its bus has answered (a desktop's when its power
 // manager appears), waited for at most Bus::kCallBound, and
 // then kept current from change signals (GSettings' changed, file watches,
-// UPower's and logind's PropertiesChanged, names coming and going), so a
-// monitoring pass never waits on D-Bus or a file.
+// UPower's and logind's PropertiesChanged, names coming and going, each
+// followed through Bus without holding up the UI thread), so a monitoring
+// pass never waits on D-Bus or a file.
 //
 // UpdateSystemActivity counts as user input: XResetScreenSaver on the display,
 // and org.freedesktop.ScreenSaver.SimulateUserActivity on the session bus
-// where a screen saver offers it (sent without waiting, errors ignored).
+// while that name has an owner (followed as it comes and goes; sent without
+// waiting).
 class LinuxPowerManager : public QObject, public PowerManagerService {
     Q_OBJECT
 public:
@@ -48,10 +50,8 @@ public:
     int MinutesToSleep() const override { return minutes_; }
     void UpdateSystemActivity(int selector) override;
 
-private slots:
-    void logindPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-
 private:
+    void logindPropertiesChanged(const QDBusMessage& signal);
     void takeLogind(const QVariantMap& properties);
     void readLogindLater();
     void update();
@@ -71,7 +71,7 @@ private:
     Bus& session_;
     std::unique_ptr<PowerSource> power_;
     std::vector<Desktop> desktops_;  // in order of precedence
-    QDBusServiceWatcher* desktopWatcher_ = nullptr;
+    bool screenSaverRuns_ = false;  // org.freedesktop.ScreenSaver has an owner
     QString idleAction_;
     qulonglong idleActionUSec_ = 0;
     int minutes_ = 0;

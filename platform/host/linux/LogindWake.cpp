@@ -5,18 +5,12 @@
 
 LogindWake::LogindWake(Bus& system)
 {
-    system.whenAnswered(this, [this](QDBusConnection bus) { listen(bus); });
+    system.subscribe({logind::kService, logind::kPath, logind::kManager, QStringLiteral("PrepareForSleep")}, this,
+                     [this](const QDBusMessage& signal) { prepareForSleep(signal.arguments().value(0).toBool()); });
     const auto bus = system.answerAtStart();
     valid_ = !bus || (bus->isConnected() && logind::present(system));
     if (!valid_)
         notice_.say("no logind on the system bus: wakes from sleep go unnoticed");
-}
-
-void LogindWake::listen(QDBusConnection system)
-{
-    if (system.isConnected())
-        system.connect(logind::kService, logind::kPath, logind::kManager, QStringLiteral("PrepareForSleep"), this,
-                       SLOT(prepareForSleep(bool)));
 }
 
 void LogindWake::prepareForSleep(bool starting)

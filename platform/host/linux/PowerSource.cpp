@@ -2,9 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 
 #include "platform/host/linux/Bus.h"
@@ -35,39 +34,39 @@ void PowerSource::follow(const QDBusConnection& system)
 {
     if (!system.isConnected())
         return;
-    connection_ = system;
-    upower_ = new QDBusServiceWatcher(kService, system, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(upower_, &QDBusServiceWatcher::serviceRegistered, this, [this] { readLater(); });
-    connect(upower_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { take(false); });
-    // Listen first, then read, so no change falls between the two.
-    connection_->connect(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                         SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    // Read at once, then follow: a change is heard from UPower itself, and
+    // once that hook is in place the value is read again, so no change
+    // falls between the two; UPower coming reads it, UPower going is mains.
     const QDBusMessage reply = system_.call(getOnBattery());
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
         take(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
+    system_.subscribe({kService, kPath, kProperties, QStringLiteral("PropertiesChanged")}, this,
+                      [this](const QDBusMessage& signal) { propertiesChanged(signal); }, [this] { readLater(); });
+    system_.watchName(kService, this, [this](const QString& owner) {
+        if (owner.isEmpty())
+            take(false);
+        else
+            readLater();
+    });
 }
 
-void PowerSource::propertiesChanged(const QString& interface, const QVariantMap& changed,
-                                    const QStringList& invalidated)
+void PowerSource::propertiesChanged(const QDBusMessage& signal)
 {
-    if (interface != kInterface)
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.value(0).toString() != kInterface)
         return;
+    const auto changed = qdbus_cast<QVariantMap>(arguments.value(1));
     if (auto value = changed.find(kOnBattery); value != changed.end())
         take(value->toBool());
-    else if (invalidated.contains(kOnBattery))
+    else if (qdbus_cast<QStringList>(arguments.value(2)).contains(kOnBattery))
         readLater();
 }
 
 void PowerSource::readLater()
 {
-    if (!connection_)
-        return;
-    auto* watcher = new QDBusPendingCallWatcher(connection_->asyncCall(getOnBattery()), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<QDBusVariant> reply = *w;
-        if (reply.isValid())
-            take(reply.value().variant().toBool());
-        w->deleteLater();
+    system_.callAsync(getOnBattery(), this, [this](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            take(reply.arguments().constFirst().value<QDBusVariant>().variant().toBool());
     });
 }
 

@@ -1,5 +1,7 @@
 #include "platform/host/linux/SessionLockWatch.h"
 
+#include <QDBusArgument>
+#include <QDBusMetaType>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -9,11 +11,13 @@ namespace {
 const QString kLockedHint = QStringLiteral("LockedHint");
 }  // namespace
 
-SessionLockWatch::SessionLockWatch(const Bus& system, const QString& session) : system_(system), session_(session)
+SessionLockWatch::SessionLockWatch(Bus& system, const QString& session) : system_(system), session_(session)
 {
-    if (auto bus = system_.connection())
-        bus->connect(logind::kService, session_, QStringLiteral("org.freedesktop.DBus.Properties"),
-                     QStringLiteral("PropertiesChanged"), this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    // Read at once, and again once the change signal is heard, so that a
+    // lock between the two is not missed; the hook is made off this thread.
+    system_.subscribe({logind::kService, session_, QStringLiteral("org.freedesktop.DBus.Properties"),
+                       QStringLiteral("PropertiesChanged")},
+                      this, [this](const QDBusMessage& signal) { propertiesChanged(signal); }, [this] { readLater(); });
     read();
 }
 
@@ -28,15 +32,17 @@ bool SessionLockWatch::waitUntilLocked(std::chrono::milliseconds limit, const Ne
     return locked_;
 }
 
-void SessionLockWatch::propertiesChanged(const QString& interface, const QVariantMap& changed,
-                                         const QStringList& invalidated)
+void SessionLockWatch::propertiesChanged(const QDBusMessage& signal)
 {
-    if (interface != logind::kSession)
+    const QList<QVariant> arguments = signal.arguments();
+    if (arguments.value(0).toString() != logind::kSession)
         return;
+    const auto changed = qdbus_cast<QVariantMap>(arguments.value(1));
+    const auto invalidated = qdbus_cast<QStringList>(arguments.value(2));
     if (changed.contains(kLockedHint))
         set(changed.value(kLockedHint).toBool());
     else if (invalidated.contains(kLockedHint))
-        read();
+        readLater();
 }
 
 void SessionLockWatch::read()
@@ -44,6 +50,15 @@ void SessionLockWatch::read()
     const QVariant hint = logind::sessionProperty(system_, session_, kLockedHint);
     if (hint.isValid())
         set(hint.toBool());
+}
+
+void SessionLockWatch::readLater()
+{
+    system_.callAsync(logind::sessionPropertyGet(session_, kLockedHint), this, [this](const QDBusMessage& reply) {
+        const QVariant hint = logind::propertyValue(reply);
+        if (hint.isValid())
+            set(hint.toBool());
+    });
 }
 
 void SessionLockWatch::set(bool locked)

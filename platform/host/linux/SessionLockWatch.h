@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -11,14 +12,16 @@ class Bus;
 
 // Whether a logind session is locked, as its screen locker reports it: the
 // session's LockedHint, which the locker sets once the screen is covered.
-// Read when the watch is made (within Bus::kCallBound) and followed through PropertiesChanged from
-// then on, so a lock that lands between the two is not missed.
+// Read when the watch is made (within Bus::kCallBound), followed through
+// PropertiesChanged from logind (Bus::subscribe, which never holds up this
+// thread) and read again once that is heard, so a lock that lands between
+// the two is not missed.
 class SessionLockWatch : public QObject {
     Q_OBJECT
 public:
     // `session` is the session's object path as logind sends its signals
     // (a real session, not logind's "auto" alias).
-    SessionLockWatch(const Bus& system, const QString& session);
+    SessionLockWatch(Bus& system, const QString& session);
 
     bool locked() const { return locked_; }
 
@@ -30,14 +33,13 @@ public:
 signals:
     void becameLocked();
 
-private slots:
-    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
-
 private:
+    void propertiesChanged(const QDBusMessage& signal);
     void read();
+    void readLater();
     void set(bool locked);
 
-    const Bus& system_;
+    Bus& system_;
     QString session_;
     bool locked_ = false;
 };

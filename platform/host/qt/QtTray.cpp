@@ -58,9 +58,9 @@ void QtTray::show(Bus& session) {
     // stands for no bus, the icon waits for the item's first answer (on a
     // bus that has answered, or is just answering).
     awaitingItem_ = !session.qtDefaultStandsForNone();
-    session.whenAnswered(menu_.get(), [this](QDBusConnection bus) {
+    session.whenAnswered(menu_.get(), [this, &session](QDBusConnection bus) {
         if (bus.isConnected()) {
-            serveStatusNotifier(bus);
+            serveStatusNotifier(session, bus);
         } else {
             awaitingItem_ = false;
             place();
@@ -69,9 +69,9 @@ void QtTray::show(Bus& session) {
     show();
 }
 
-void QtTray::serveStatusNotifier(const QDBusConnection& bus) {
+void QtTray::serveStatusNotifier(Bus& session, const QDBusConnection& bus) {
     if (item_) return;
-    item_ = std::make_unique<StatusNotifierItem>(bus, *menu_, [this] { updateMenu(); });
+    item_ = std::make_unique<StatusNotifierItem>(session, bus, *menu_, [this] { updateMenu(); });
     item_->onActivate = [this] {
         if (onActivated_) userEvent(onActivated_);
     };

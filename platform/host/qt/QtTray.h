@@ -90,7 +90,7 @@ private:
     // After a program event: the menu again, while someone may be looking at it.
     void follow();
     void paint();
-    void serveStatusNotifier(const QDBusConnection& bus);
+    void serveStatusNotifier(Bus& session, const QDBusConnection& bus);
     void place();
 
     QIcon art_;

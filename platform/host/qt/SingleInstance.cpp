@@ -1,7 +1,6 @@
 #include "platform/host/qt/SingleInstance.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <chrono>
 
 #include "platform/host/linux/Bus.h"
@@ -78,8 +77,9 @@ SingleInstance::Claim SingleInstance::claimOn(QDBusConnection bus) {
         owned_ = std::make_unique<QDBusConnection>(bus);
         return Claim::Owner;
     }
+    // Kept, unregistered, until this goes: the end of an object that was
+    // registered waits for Qt's D-Bus thread.
     bus.unregisterObject(kPath);
-    server_.reset();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         OnceNotice().say("cannot own " + std::string(kName) + " on the session bus (" +
                          reply.errorMessage().toStdString() + "): another Slumbrix may run beside this one");
@@ -91,11 +91,9 @@ SingleInstance::Claim SingleInstance::claimOn(QDBusConnection bus) {
 void SingleInstance::claimLate(QDBusConnection bus) {
     if (claimOn(bus) != Claim::Taken) return;
     OnceNotice().say("the session bus answered late and another Slumbrix runs: this one hands over to it and ends");
-    auto* shown = new QDBusPendingCallWatcher(bus.asyncCall(showCall(), int(kHandOver.count())), &lateClaims_);
-    QObject::connect(shown, &QDBusPendingCallWatcher::finished, &lateClaims_, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
+    bus_.callAsync(showCall(), &lateClaims_, [this](const QDBusMessage&) {
         if (onHandOver_) onHandOver_();
-    });
+    }, kHandOver);
 }
 
 #include "SingleInstance.moc"

@@ -5,13 +5,12 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
 #include <QImage>
 #include <QTimer>
 #include <QtEndian>
+#include <chrono>
 
+#include "platform/host/linux/Bus.h"
 #include "platform/host/qt/DBusMenu.h"
 
 namespace {
@@ -19,9 +18,16 @@ const QString kWatcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
-// How long an answer from the bus daemon or the watcher is awaited; a
-// watcher that is up answers in milliseconds.
-constexpr int kAnswerBound = 2000;
+// How long an answer from the bus daemon or the watcher is awaited, by our
+// own clock (Bus::callAsync); a watcher that is up answers in milliseconds.
+constexpr std::chrono::milliseconds kAnswerBound{2000};
+// RequestName's flag and the answers that make the name ours.
+constexpr uint kDoNotQueue = 4;
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
+// How many of this process's names are tried before the item goes by its
+// connection's own name.
+constexpr int kNameTries = 16;
 
 // A call to the watcher that never starts one (a bus may offer to start a
 // watcher on demand; the tray's panel is what starts it).
@@ -32,9 +38,8 @@ QDBusMessage watcherCall(const QString& interface, const QString& method) {
 }
 }  // namespace
 
-StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu& menu, std::function<void()> refreshMenu)
-    : bus_(std::move(bus)),
-      service_(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())) {
+StatusNotifierItem::StatusNotifierItem(Bus& session, QDBusConnection bus, QMenu& menu, std::function<void()> refreshMenu)
+    : session_(session), bus_(std::move(bus)) {
     registerTypes();
     new StatusNotifierItemAdaptor(this);
     auto* menuObject = new DBusMenuObject(this);
@@ -44,19 +49,32 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, QMenu& menu, std::fu
     bus_.registerObject(kMenuPath, menuObject_, QDBusConnection::ExportAdaptors);
 
     // A watcher that starts, stops or restarts (the tray's panel does).
-    watcher_ = new QDBusServiceWatcher(kWatcher, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                registered_ = false;
-                if (owner.isEmpty())
-                    setShown(false);
-                else if (named_)  // else the name's answer registers
-                    registerWithWatcher();
-            });
-    // A host that comes to, or leaves, a watcher that runs.
+    session_.watchName(kWatcher, this, [this](const QString& owner) { watcherIs(owner); });
+    // A host that comes to, or leaves, a watcher that runs; one that came
+    // before these were heard is asked for once they are.
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-        bus_.connect(kWatcher, kWatcherPath, kWatcher, QLatin1String(signal), this, SLOT(askForHost()));
-    requestName();
+        session_.subscribe({kWatcher, kWatcherPath, kWatcher, QLatin1String(signal)}, this,
+                           [this](const QDBusMessage&) { askForHost(); }, [this] { askForHost(); });
+    requestName(1);
+}
+
+void StatusNotifierItem::watcherIs(const QString& owner) {
+    const bool first = !watcherKnown_;
+    if (!first && owner == watcher_) return;
+    watcherKnown_ = true;
+    watcher_ = owner;
+    if (owner.isEmpty()) {
+        if (!first) {
+            registered_ = false;
+            setShown(false);
+        }
+        return;
+    }
+    // The first word on the watcher may come after the item registered with it.
+    if (first && (registered_ || registering_)) return;
+    registered_ = false;
+    if (named_)  // else the name's answer registers
+        registerWithWatcher();
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -101,36 +119,40 @@ void StatusNotifierItem::setLook(const StatusNotifierPixmaps& pixmaps, const QSt
     }
 }
 
-void StatusNotifierItem::requestName() {
-    QDBusMessage request = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                          QStringLiteral("/org/freedesktop/DBus"),
-                                                          QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
-    request << service_ << uint(4);  // DBUS_NAME_FLAG_DO_NOT_QUEUE
-    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(request, kAnswerBound), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
-        // Without the name (taken, or no answer) the item is still registered
-        // by its connection's own name, which hosts accept too.
-        if (call->isError()) service_ = bus_.baseService();
+void StatusNotifierItem::requestName(int n) {
+    service_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+    QDBusMessage request = Bus::daemonCall(QStringLiteral("RequestName"));
+    request << service_ << kDoNotQueue;
+    session_.callAsync(request, this, [this, n](const QDBusMessage& reply) {
+        const uint answer = reply.arguments().value(0).toUInt();
+        if (reply.type() == QDBusMessage::ReplyMessage && answer != kPrimaryOwner && answer != kAlreadyOwner &&
+            n < kNameTries) {
+            requestName(n + 1);  // another connection owns this one: the next is ours to take
+            return;
+        }
+        // Without the name (no answer, or every one taken) the item is still
+        // registered by its connection's own name, which hosts accept too.
+        if (reply.type() != QDBusMessage::ReplyMessage || (answer != kPrimaryOwner && answer != kAlreadyOwner))
+            service_ = bus_.baseService();
         named_ = true;
         registerWithWatcher();
-    });
+    }, kAnswerBound);
 }
 
 void StatusNotifierItem::registerWithWatcher() {
     const int generation = ++generation_;
+    registering_ = true;
     QDBusMessage call = watcherCall(kWatcher, QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
-    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerBound), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
+    session_.callAsync(call, this, [this, generation](const QDBusMessage& reply) {
         if (generation != generation_) return;
-        registered_ = !call->isError();
+        registering_ = false;
+        registered_ = reply.type() == QDBusMessage::ReplyMessage;
         if (registered_)
             askForHost();
         else
             setShown(false);
-    });
+    }, kAnswerBound);
 }
 
 void StatusNotifierItem::askForHost() {
@@ -138,13 +160,12 @@ void StatusNotifierItem::askForHost() {
     const int generation = generation_;
     QDBusMessage get = watcherCall(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kWatcher << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(get, kAnswerBound), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* call) {
-        call->deleteLater();
+    session_.callAsync(get, this, [this, generation](const QDBusMessage& reply) {
         if (generation != generation_) return;
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        setShown(registered_ && reply.isValid() && reply.value().variant().toBool());
-    });
+        const bool host = reply.type() == QDBusMessage::ReplyMessage &&
+                          reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+        setShown(registered_ && host);
+    }, kAnswerBound);
 }
 
 void StatusNotifierItem::setShown(bool shown) {

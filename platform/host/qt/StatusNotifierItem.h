@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QPoint>
 
-class QDBusServiceWatcher;
+class Bus;
 class QMenu;
 
 // A picture of the icon at one size: (iiay), ARGB32 in network byte order.
@@ -34,16 +34,20 @@ Q_DECLARE_METATYPE(StatusNotifierToolTip)
 // The application's icon as a StatusNotifier item on one session-bus
 // connection: /StatusNotifierItem (org.kde.StatusNotifierItem) with its menu
 // at /MenuBar (com.canonical.dbusmenu, see DBusMenu), under the name
-// org.kde.StatusNotifierItem-<pid>-1. It registers with the
-// StatusNotifierWatcher whenever there is one: at once, when one starts, and
-// again when it restarts; shown() tells whether a watcher took it and a
-// StatusNotifier host is there to show it. Nothing here waits for the bus:
-// every call is answered later, or not at all.
+// org.kde.StatusNotifierItem-<pid>-<n>, the first n whose name the bus gives
+// to this connection (one another connection owns is not this item's). It
+// registers with the StatusNotifierWatcher whenever there is one: at once,
+// when one starts, and again when it restarts; shown() tells whether a
+// watcher took it and a StatusNotifier host is there to show it. Nothing
+// here waits for the bus, nor for Qt's D-Bus thread: every call is answered
+// later, or given up after its bound on our own clock, and the watcher and
+// its hosts are followed through Bus.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
 public:
     // `refreshMenu` runs before a host shows `menu`.
-    StatusNotifierItem(QDBusConnection bus, QMenu& menu, std::function<void()> refreshMenu);
+    // `bus` is `session`'s connection, once it has answered.
+    StatusNotifierItem(Bus& session, QDBusConnection bus, QMenu& menu, std::function<void()> refreshMenu);
     ~StatusNotifierItem() override;
 
     // The icon's pictures (one for each size, see pixmapOf) and its tooltip's title.
@@ -71,22 +75,24 @@ signals:
     // shown() changed, or the first answer came (settled()).
     void shownChanged();
 
-private slots:
-    void askForHost();
-
 private:
-    void requestName();
+    void askForHost();
+    void watcherIs(const QString& owner);
+    void requestName(int n);
     void registerWithWatcher();
     void setShown(bool shown);
 
+    Bus& session_;
     QDBusConnection bus_;
     QString service_;
     QObject* menuObject_ = nullptr;
-    QDBusServiceWatcher* watcher_ = nullptr;
+    QString watcher_;  // the watcher's owner; none: no watcher
+    bool watcherKnown_ = false;
     StatusNotifierPixmaps pixmaps_;
     QString toolTip_;
     bool named_ = false;       // the answer about the name has come
     bool registered_ = false;  // the watcher took the item
+    bool registering_ = false;  // the item's registration is under way
     bool shown_ = false;
     bool settled_ = false;
     int generation_ = 0;  // answers to registrations older than the current one are stale

@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "platform/host/linux/Buses.h"
 #include "tests/host/fixtures/MockBus.h"
+#include "tests/host/fixtures/ParkedDBusThread.h"
 #include "tests/host/fixtures/StandInBus.h"
 #include "tests/host/linux/TestSupport.h"
 
@@ -135,9 +135,23 @@ INSTANTIATE_TEST_SUITE_P(Buses, OneBusPartWay,
                                     (std::get<1>(info.param) == Bus::Kind::System ? "_System" : "_Session");
                          });
 
+// A daemon that closes every connection has answered the check: Qt's own
+// connect then fails at once, and the bus comes as no bus, not as one that
+// is still awaited.
+TEST(BusAnswer, ADaemonThatClosesCountsAsAnswered)
+{
+    world();
+    StandInBus closing(Answers::Closing);
+    Bus bus(Bus::Kind::Session, QString::fromStdString(closing.address()), QStringLiteral("closing"));
+    const auto connection = bus.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+    ASSERT_TRUE(connection) << "the bus was still awaited";
+    EXPECT_FALSE(connection->isConnected());
+    EXPECT_GE(closing.connections(), 1);
+}
+
 // Qt connects through its one D-Bus thread, which waits inside libdbus while
-// a daemon goes only part of the way (as with a unixexec: peer, which is not
-// probed); a call on a bus that has answered still ends within its bound.
+// a daemon goes only part of the way (here a connect made past the check); a
+// call on a bus that has answered still ends within its bound.
 TEST(BusCallBound, HoldsWhileQtsDBusThreadIsHeldUp)
 {
     world();
@@ -146,13 +160,7 @@ TEST(BusCallBound, HoldsWhileQtsDBusThreadIsHeldUp)
     ASSERT_TRUE(buses.system.waitUntil(deadline) && buses.session.waitUntil(deadline));
     ASSERT_EQ(buses.system.call(getId()).type(), QDBusMessage::ReplyMessage);
 
-    std::optional<StandInBus> halfway(std::in_place, Answers::Auth);
-    std::thread parked([address = QString::fromStdString(halfway->address())] {
-        QDBusConnection::connectToBus(address, QStringLiteral("held_up"));
-    });
-    ASSERT_TRUE(eventually([&] { return halfway->connections() >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // libdbus has its OK and waits on
-
+    std::optional<ParkedDBusThread> parked(std::in_place, std::chrono::seconds(30));
     for (Bus* bus : {&buses.system, &buses.session}) {
         QElapsedTimer clock;
         clock.start();
@@ -163,8 +171,7 @@ TEST(BusCallBound, HoldsWhileQtsDBusThreadIsHeldUp)
         EXPECT_LE(took, std::chrono::milliseconds(Bus::kCallBound).count() + 200) << bus->name();
     }
 
-    halfway.reset();  // its connection closes: libdbus lets Qt's thread go
-    parked.join();
+    parked.reset();  // Qt's thread goes free
     EXPECT_TRUE(eventually([&] { return buses.system.call(getId()).type() == QDBusMessage::ReplyMessage; }))
         << "the system bus did not come back once Qt's thread was free";
 }

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <QProcess>
+
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -371,10 +373,53 @@ TEST_F(PowerManagerTest, ActivityAsksTheScreenSaverToCountUserInput)
                                              "org.freedesktop.ScreenSaver");
     screenSaver->addMethod("org.freedesktop.ScreenSaver", "SimulateUserActivity", "", "", "");
     LinuxPowerManager power(testBuses(), noDisplay);
+    ASSERT_TRUE(eventually([] { return testBuses().session.settled(); })) << "the screen saver is not followed";
 
     power.UpdateSystemActivity(1);
     power.UpdateSystemActivity(1);
 
     EXPECT_TRUE(eventually([&] { return screenSaver->methodCalls("SimulateUserActivity").size() == 2; }));
+}
+// Activity goes to the screen saver only while its name has an owner: none
+// goes out to nobody (each would draw an error from the bus daemon), the
+// calls begin when a screen saver comes and end when it goes.
+TEST_F(PowerManagerTest, ActivityGoesToTheScreenSaverOnlyWhileItIsThere)
+{
+    QProcess monitor;
+    monitor.start(QStringLiteral("dbus-monitor"),
+                  {QStringLiteral("--address"), QString::fromStdString(testBus().sessionBus().address()),
+                   QStringLiteral("type='method_call',interface='org.freedesktop.ScreenSaver'")});
+    ASSERT_TRUE(monitor.waitForStarted());
+    QByteArray heard;
+    auto calls = [&] {
+        monitor.waitForReadyRead(50);
+        heard += monitor.readAllStandardOutput();
+        return int(heard.count("member=SimulateUserActivity"));
+    };
+    eventually([] { return false; }, 500);  // the monitor is in place
+    LinuxPowerManager power(testBuses(), noDisplay);
+    ASSERT_TRUE(eventually([] { return testBuses().session.settled(); })) << "the screen saver is not followed";
+
+    power.UpdateSystemActivity(1);
+    eventually([] { return false; }, 300);
+    EXPECT_EQ(calls(), 0) << "activity went to a screen saver that is not there";
+
+    auto screenSaver = testBus().sessionMock("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                             "org.freedesktop.ScreenSaver");
+    screenSaver->addMethod("org.freedesktop.ScreenSaver", "SimulateUserActivity", "", "", "");
+    EXPECT_TRUE(eventually([&] {
+        power.UpdateSystemActivity(1);
+        return screenSaver->methodCalls("SimulateUserActivity").size() >= 1;
+    })) << "activity did not go to the screen saver that came";
+
+    screenSaver.reset();  // it goes
+    eventually([] { return false; }, 300);
+    const int before = calls();
+    power.UpdateSystemActivity(1);
+    power.UpdateSystemActivity(1);
+    eventually([] { return false; }, 300);
+    EXPECT_EQ(calls(), before) << "activity went on to a screen saver that has gone";
+    monitor.kill();
+    monitor.waitForFinished();
 }
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
@@ -18,6 +19,7 @@
 #include "platform/host/qt/QtTray.h"
 #include "platform/host/qt/StatusNotifierItem.h"
 #include "tests/host/fixtures/MockBus.h"
+#include "tests/host/fixtures/ParkedDBusThread.h"
 #include "tests/host/qt/QtHostTest.h"
 #include "tests/host/qt/TrayMenuListener.h"
 
@@ -45,6 +47,7 @@ public:
 
     QStringList registered;
     bool hostRegistered = true;
+    bool answersRegistrations = true;  // false: a watcher that takes the call and never answers
 
     // A host comes to the watcher, or leaves it, and the watcher says so.
     void setHost(bool registered) {
@@ -58,7 +61,7 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
             registered << message.arguments().value(0).toString();
-            connection.send(message.createReply());
+            if (answersRegistrations) connection.send(message.createReply());
             return true;
         }
         if (message.member() == QLatin1String("Get") &&
@@ -274,4 +277,51 @@ TEST(DBusMenuLabelTest, QtMnemonicsBecomeDBusMenuOnes) {
     for (const auto& [caption, label] : cases) EXPECT_EQ(DBusMenu::label(caption), label) << caption;
 }
 
+}  // namespace
+
+namespace {
+// The item's name is its own: where another connection owns the first of
+// this process's names, the bus answers EXISTS, and the item takes the next
+// one, under which the watcher gets it.
+TEST_F(StatusNotifierTrayTest, ANameAnotherConnectionOwnsIsNotTakenAsTheItems) {
+    const QString first = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    const QString second = QStringLiteral("org.kde.StatusNotifierItem-%1-2").arg(QCoreApplication::applicationPid());
+    QDBusConnection other = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), connectionName());
+    ASSERT_TRUE(other.registerService(first));
+    StandInWatcher watcher(bus.address());
+
+    showOnTheBus();
+
+    EXPECT_TRUE(waitUntil([&] { return !watcher.registered.isEmpty(); })) << "the item never registered";
+    EXPECT_EQ(tray.statusNotifierItem()->serviceName().toStdString(), second.toStdString());
+    EXPECT_EQ(watcher.registered.join(u' ').toStdString(), second.toStdString());
+    const QString ours = session.connection()->baseService();
+    EXPECT_EQ(host().interface()->serviceOwner(second).value().toStdString(), ours.toStdString())
+        << "the item's connection does not own its name";
+    EXPECT_NE(host().interface()->serviceOwner(first).value().toStdString(), ours.toStdString());
+    QDBusConnection::disconnectFromBus(other.name());
+}
+}  // namespace
+
+namespace {
+// The item's answers are awaited on our own clock: with Qt's D-Bus thread
+// held (Qt keeps its own call timeouts there), a watcher that does not
+// answer still leaves the item settled as not shown after its bound.
+TEST_F(StatusNotifierTrayTest, WithQtsDBusThreadHeldTheItemSettlesAfterItsBound) {
+    StandInWatcher watcher(bus.address());
+    watcher.answersRegistrations = false;
+    ASSERT_TRUE(waitUntil([&] { return session.connection().has_value(); }));
+    QMenu menu;
+    StatusNotifierItem item(session, *session.connection(), menu, [] {});
+    ASSERT_TRUE(waitUntil([&] { return !watcher.registered.isEmpty(); })) << "the item never registered";
+    ParkedDBusThread parked(std::chrono::seconds(8));
+    QElapsedTimer clock;
+    clock.start();
+
+    const bool settled = waitUntil([&] { return item.settled(); }, 6000);
+
+    EXPECT_TRUE(settled) << "the item's answer was awaited through Qt's D-Bus thread";
+    EXPECT_LE(clock.elapsed(), 2500);
+    EXPECT_FALSE(item.shown());
+}
 }  // namespace
