@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     });
     // The icon goes to the tray that is there, or that starts later: a
     // StatusNotifier host once the session bus answers, else the X tray.
-    tray.show(buses.session);
+    tray.show(buses.session, &buses.system);
     quitSignals.listen();
     DisplayLoss displayLoss;  // the display gone: one save, then status 1
     const int status = Main(platform, loop, &views);

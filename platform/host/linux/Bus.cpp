@@ -220,6 +220,12 @@ std::optional<QDBusConnection> Bus::answerAtStart()
     return std::nullopt;
 }
 
+bool Bus::inQtConnect() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->connecting;
+}
+
 bool Bus::qtDefaultStandsForNone() const
 {
     std::lock_guard lock(shared_->mutex);

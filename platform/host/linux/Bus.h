@@ -87,6 +87,11 @@ public:
     // Whether answerAtStart made Qt's default connection for this bus stand
     // for none: Qt's own users of the bus then never reach it.
     bool qtDefaultStandsForNone() const;
+    // Whether this Bus's thread is inside Qt's connect now. Qt makes every
+    // connection on its one D-Bus thread, so meanwhile whatever of Qt's own
+    // asks a bus from the UI thread waits for that connect, which a daemon
+    // that stalls after the check holds without end.
+    bool inQtConnect() const;
 
     // One call waited for at most `bound`, kept by this thread's own clock,
     // handling no events; its reply, or an error: NoReply when the bus has

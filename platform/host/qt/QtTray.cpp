@@ -1,5 +1,7 @@
 #include "platform/host/qt/QtTray.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
@@ -52,7 +54,12 @@ void QtTray::show() {
     place();
 }
 
-void QtTray::show(Bus& session) {
+void QtTray::show(Bus& session, Bus* system) {
+    buses_ = {&session};
+    if (system) {
+        buses_.push_back(system);
+        system->whenAnswered(menu_.get(), [this](const QDBusConnection&) { place(); });
+    }
     // Qt's icon, once made, would take a StatusNotifier host it finds on
     // Qt's own session connection, for the run. So unless that connection
     // stands for no bus, the icon waits for the item's first answer (on a
@@ -94,6 +101,13 @@ void QtTray::place() {
         if (tray_) tray_->hide();
         return;
     }
+    // Qt's icon, when first made, asks Qt's session connection from this
+    // thread whether a StatusNotifier host runs, through Qt's one D-Bus
+    // thread; while a connect holds that thread, the windows would wait with
+    // it. So it is made once no connect is under way: each bus's answer
+    // places the icon again.
+    if (!tray_ && std::any_of(buses_.begin(), buses_.end(), [](const Bus* bus) { return bus->inQtConnect(); }))
+        return;
     if (!xTrayRuns())
         noTray_.say("no system tray: the icon with its menu and badge appears when a tray starts");
     trayIcon().show();

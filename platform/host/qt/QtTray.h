@@ -57,7 +57,9 @@ public:
     // Puts the icon in the tray, as above: the StatusNotifier item on
     // `session` from when that bus answers, Qt's X tray icon while no host
     // shows the item. Without any tray (yet) says so once.
-    void show(Bus& session);
+    // Qt's X tray icon is made only while no connect of `session` or
+    // `system` holds Qt's D-Bus thread (see place()).
+    void show(Bus& session, Bus* system = nullptr);
     // The same without a session bus: the X tray alone.
     void show();
     // The StatusNotifier item, once the session bus has answered.
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
     std::unique_ptr<StatusNotifierItem> item_;
+    std::vector<const Bus*> buses_;  // whose connects hold back the making of Qt's icon
     bool showing_ = false;      // show() was called
     bool awaitingItem_ = false;  // the item's first answer decides whether Qt's icon is made
     // The listener's items the QMenu shows now; none before the first request

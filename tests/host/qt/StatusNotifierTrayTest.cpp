@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <thread>
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
@@ -323,5 +325,56 @@ TEST_F(StatusNotifierTrayTest, WithQtsDBusThreadHeldTheItemSettlesAfterItsBound)
     EXPECT_TRUE(settled) << "the item's answer was awaited through Qt's D-Bus thread";
     EXPECT_LE(clock.elapsed(), 2500);
     EXPECT_FALSE(item.shown());
+}
+}  // namespace
+
+namespace {
+// The socket path of a bus listening at "unix:path=...".
+std::string socketPathOf(const std::string& address) {
+    const std::string prefix = "unix:path=";
+    const std::size_t start = address.find(prefix);
+    if (start == std::string::npos) return {};
+    const std::size_t end = address.find(',', start);
+    return address.substr(start + prefix.size(), end == std::string::npos ? std::string::npos : end - start - prefix.size());
+}
+
+// Qt's X tray icon, when first made, asks Qt's session connection from the
+// UI thread whether a StatusNotifier host runs. While another bus's connect
+// holds Qt's D-Bus thread (its daemon answered the check, then stalled), the
+// icon waits for that connect to end, and the windows go on meanwhile.
+TEST_F(StatusNotifierTrayTest, QtsIconWaitsForAConnectThatHoldsQtsDBusThreadAndTheWindowsGoOn) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    ASSERT_TRUE(waitUntil([&] { return session.connection().has_value(); }));
+    PrivateBus otherDaemon("unix:dir=/tmp");
+    StandInBus stalling(StandInBus::Answers::FirstPutThrough, socketPathOf(otherDaemon.address()));
+    Bus system(Bus::Kind::System, QString::fromStdString(stalling.address()), connectionName());
+    ASSERT_TRUE(waitUntil([&] { return system.inQtConnect() && stalling.connections() >= 2; }, 3000))
+        << "the other bus's check did not go through, or Qt's connect did not start";
+    // Let Qt's thread go after a while at the latest, so that a test of code
+    // that waits for it ends (and fails).
+    std::thread release([&stalling] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        stalling.closeAll();
+    });
+
+    tray.show(session, &system);
+    // Without a watcher the item is not shown; its answers cannot come while
+    // Qt's thread is held, so it settles on its own bound.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 longestGap = 0;
+    qint64 last = 0;
+    while (clock.elapsed() < 4000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+    }
+    EXPECT_LT(longestGap, 1000) << "the UI thread waited for Qt's D-Bus thread";
+    EXPECT_TRUE(tray.statusNotifierItem() && tray.statusNotifierItem()->settled());
+    EXPECT_FALSE(tray.xIconMade()) << "Qt's icon was made while a connect held Qt's D-Bus thread";
+
+    stalling.closeAll();  // the connect ends (it fails), and the icon comes
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); }, 3000)) << "no X tray icon once the connect ended";
+    release.join();
 }
 }  // namespace
