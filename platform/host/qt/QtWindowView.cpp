@@ -94,8 +94,13 @@ public:
         renderAll();
         setTabOrder();
         rebuildMenus();
-        QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
+        focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                       [this](QWidget*, QWidget* now) { focusMoved(now); });
     }
+    // The base class deletes the controls after this, and the focus leaves a
+    // deleted control then: by that time this widget is only a QWidget, so the
+    // watch goes first (QObject would drop it only after the children).
+    ~WindowWidget() override { QObject::disconnect(focusWatch_); }
 
     // The model window is going away: nothing is handed on from now on.
     void detach() {
@@ -316,6 +321,7 @@ private:
     QPoint lastPlace_;
     bool placed_ = false;
     bool watching_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 QtWindowView::QtWindowView(Window& window) : window_(window) {}

@@ -147,7 +147,8 @@ TEST(X11UserInput, InputAfterAFloodOfEventsIsSeenInTheNextPass)
     nextPass();
     x.nextWake();
     readAsAPassDoes(input);
-    std::this_thread::sleep_for(500ms);
+    // Input left unseen would read as idle since then: 1.5 s and more.
+    std::this_thread::sleep_for(1500ms);
 
     floodRootProperty(20000);
     movePointer(310, 220);
@@ -157,7 +158,9 @@ TEST(X11UserInput, InputAfterAFloodOfEventsIsSeenInTheNextPass)
 
     EXPECT_EQ(seen.x, 310);
     EXPECT_EQ(seen.y, 220);
-    EXPECT_LT(seen.idle, ns(400ms));
+    // Since the movement: the pass's wait and the reading of the burst, which
+    // a loaded machine or a sanitized build can stretch to some hundred ms.
+    EXPECT_LT(seen.idle, ns(1000ms));
 }
 
 TEST(X11UserInput, IdleTimeCountsFromTheLastInput)

@@ -269,21 +269,24 @@ TEST_F(QtEventLoopTest, AMessageBoxWaitsInANestedLoopUntilItsOkOrAQuit) {
         SCOPED_TRACE(c.name);
         QtDesktop desktop(loop);
         QString shown;
+        // Timed from the box's end, not from its making, which a loaded
+        // machine or a sanitized build can stretch to seconds.
+        QElapsedTimer sinceEnd;
         loop.schedule(20, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr) << "no message box is up";
             shown = box->text();
+            sinceEnd.start();
             c.end(loop, *box);
         });
         // Should the loop outlast its end, the box goes later and the test fails instead of hanging.
         QObject guard;
-        QTimer::singleShot(3000, &guard, [] {
+        QTimer::singleShot(10000, &guard, [] {
             if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) box->reject();
         });
-        QElapsedTimer clock;
-        clock.start();
         userEvent([&] { desktop.MsgBox("Help text"); });
-        EXPECT_LT(clock.elapsed(), 2000) << "the message box outlasted its end";
+        ASSERT_TRUE(sinceEnd.isValid()) << "the box was not ended";
+        EXPECT_LT(sinceEnd.elapsed(), 1000) << "the message box outlasted its end";
         EXPECT_EQ(shown, QStringLiteral("Help text"));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }

@@ -113,7 +113,14 @@ protected:
         names_.push_back(name);
         return QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), name);
     }
-    Bus& session(const QString& name) { return sessionAt(QString::fromStdString(bus_.address()), name); }
+    // A start on the private bus, which is up: the start finds it answered,
+    // also where a loaded machine or a sanitized build makes the bus's
+    // handshake outlast the start's own wait for it.
+    Bus& session(const QString& name) {
+        Bus& bus = sessionAt(QString::fromStdString(bus_.address()), name);
+        EXPECT_TRUE(bus.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10))) << "the bus answers";
+        return bus;
+    }
     Bus& sessionAt(const QString& address, const QString& name) {
         names_.push_back(name);
         sessions_.push_back(std::make_unique<Bus>(Bus::Kind::Session, address, name));

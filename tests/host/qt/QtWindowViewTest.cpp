@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -638,6 +639,25 @@ TEST_F(QtEditMenuTest, TheLineEditShowsTheModelsSelectionAndTheUsersSelectionRea
     EXPECT_EQ(shown(*edit), "|2345") << "Backspace deletes the character before the caret";
     QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(8, edit->height() / 2));
     EXPECT_EQ(w->field->SelText(), "2345") << "a double click selects the word";
+}
+
+// Deleting the widget moves the focus away from its field while the widget is
+// being taken apart; the window must hear nothing of it by then (a sanitized
+// build stops at any call into the half-deleted widget). Closed from its menu,
+// the window keeps the focus in its field until the widget goes.
+TEST_F(QtEditMenuTest, AWindowClosedFromItsMenuWithTheFocusInItsFieldGoesQuietly) {
+    SampleWindow* w = nullptr;
+    QLineEdit* edit = focusedField(w);
+    app.AddMenuHandler("FileClose", [&] { w->Close(); return true; });
+    QPointer<QWidget> top(widgetOf(*w));
+    openMenu(*w, "FileMenu", [&](QMenu& menu) {
+        for (QAction* a : menu.actions()) {
+            if (a->objectName() == "FileClose") a->trigger();
+        }
+    });
+    EXPECT_EQ(app.findWindow(SampleWindow::kClassFullName), nullptr);
+    flushDeletes();
+    EXPECT_TRUE(top.isNull()) << "the widget goes with its window";
 }
 
 TEST_F(QtEditMenuTest, TheEditShortcutsActThroughTheModel) {
