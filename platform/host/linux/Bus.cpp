@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -232,7 +233,8 @@ bool Bus::qtDefaultStandsForNone() const
     return shared_->qtDefaultTaken;
 }
 
-QDBusMessage Bus::call(const QDBusMessage& message, std::chrono::milliseconds bound) const
+QDBusMessage Bus::call(const QDBusMessage& message, std::chrono::milliseconds bound, QObject* lateContext,
+                       Reply late) const
 {
     const auto bus = connection();
     if (!bus)
@@ -241,15 +243,27 @@ QDBusMessage Bus::call(const QDBusMessage& message, std::chrono::milliseconds bo
     // Qt's own blocking call is timed on Qt's one D-Bus thread, which a
     // connect to another bus can hold without end; so the call goes out
     // without waiting and its bound is kept here, with no event handled
-    // meanwhile. A reply that comes later is dropped.
+    // meanwhile. A reply that comes later is dropped, unless `late` hears it:
+    // then the call itself has no timeout (INT_MAX is libdbus's "none").
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    const QDBusPendingCall pending = bus->asyncCall(message, int(bound.count()));
+    const QDBusPendingCall pending =
+        bus->asyncCall(message, late ? std::numeric_limits<int>::max() : int(bound.count()));
     while (!pending.isFinished()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return message.createErrorReply(
+        if (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        if (late) {
+            auto* watcher = new QDBusPendingCallWatcher(pending, lateContext);
+            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                             [late = std::move(late)](QDBusPendingCallWatcher* answered) {
+                                 answered->deleteLater();
+                                 late(answered->reply());
+                             });
+        }
+        return message.createErrorReply(
                 QDBusError::NoReply,
-                QStringLiteral("no answer on the %1 bus within %2 ms").arg(QLatin1String(name())).arg(bound.count()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            QStringLiteral("no answer on the %1 bus within %2 ms").arg(QLatin1String(name())).arg(bound.count()));
     }
     return pending.reply();
 }

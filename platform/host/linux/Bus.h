@@ -97,9 +97,13 @@ public:
     // handling no events; its reply, or an error: NoReply when the bus has
     // not answered yet or the call timed out, Disconnected where there is no
     // bus.
-    QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds bound = kCallBound) const;
     // A reply, or an error in its place.
     using Reply = std::function<void(const QDBusMessage& reply)>;
+    // With `late`, a call that was sent and not answered within `bound` is
+    // still listened to, without end: `late` gets its reply on the UI thread
+    // whenever it comes, while `lateContext` lives.
+    QDBusMessage call(const QDBusMessage& message, std::chrono::milliseconds bound = kCallBound,
+                      QObject* lateContext = nullptr, Reply late = {}) const;
     // One call that does not wait: `done` runs once on the UI thread, with
     // the reply, or with NoReply once `bound` has passed by this thread's
     // clock (Qt's own timeout is kept on its D-Bus thread), the bus has not

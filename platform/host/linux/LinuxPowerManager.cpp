@@ -46,7 +46,7 @@ LinuxPowerManager::LinuxPowerManager(Buses& buses, XConnection& x)
     desktops_.push_back({QStringLiteral("org.kde.Solid.PowerManagement"), make<KdeSleepSetting>, {}});
     desktops_.push_back({QStringLiteral("org.xfce.PowerManager"), make<XfceSleepSetting>, {}});
     session_.whenAnswered(this, [this](const QDBusConnection& session) { watchDesktops(session); });
-    system_.whenAnswered(this, [this](QDBusConnection system) { followLogind(system); });
+    system_.whenAnswered(this, [this](const QDBusConnection&) { followLogind(); });
     update();
 }
 
@@ -67,7 +67,7 @@ void LinuxPowerManager::watchDesktops(const QDBusConnection& session)
     session_.watchName(kScreenSaver, this, [this](const QString& owner) { screenSaverRuns_ = !owner.isEmpty(); });
 }
 
-void LinuxPowerManager::followLogind(QDBusConnection system)
+void LinuxPowerManager::followLogind()
 {
     // Read at once, then follow logind's changes, and read again once they
     // are heard, so that no change falls between the two.

@@ -64,7 +64,7 @@ private:
     };
     void follow(const QString& service, bool runs);
     void watchDesktops(const QDBusConnection& session);
-    void followLogind(QDBusConnection system);
+    void followLogind();
 
     XConnection& x_;
     Bus& system_;

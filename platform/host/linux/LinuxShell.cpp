@@ -5,12 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
-#include <chrono>
 #include <cstdlib>
-#include <limits>
-#include <thread>
 
 #include "platform/host/linux/Buses.h"
 #include "platform/host/linux/ChildProcess.h"
@@ -44,35 +39,6 @@ bool logindAbsent(const QDBusMessage& reply)
 QString objectPath(const QDBusMessage& reply)
 {
     return reply.arguments().value(0).value<QDBusObjectPath>().path();
-}
-
-// As Bus::call, within the same bound, but with no timeout of Qt's or
-// libdbus's on the call itself (INT_MAX is libdbus's "no timeout"): a reply
-// that comes after the bound goes to `late`, whenever it comes, as long as
-// `watchers` lives.
-QDBusMessage callHearingLate(const Bus& bus, QObject* watchers, const QDBusMessage& call,
-                             std::function<void(const QDBusMessage&)> late)
-{
-    const auto connection = bus.connection();
-    if (!connection)
-        return bus.call(call);  // goes nowhere, as any call before the bus has answered
-    const QDBusPendingCall pending = connection->asyncCall(call, std::numeric_limits<int>::max());
-    const auto deadline = std::chrono::steady_clock::now() + Bus::kCallBound;
-    while (!pending.isFinished()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            auto* watcher = new QDBusPendingCallWatcher(pending, watchers);
-            QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                             [late = std::move(late)](QDBusPendingCallWatcher* answered) {
-                                 answered->deleteLater();
-                                 late(answered->reply());
-                             });
-            return call.createErrorReply(QDBusError::NoReply,
-                                         QStringLiteral("no answer on the system bus within %1 ms")
-                                             .arg(Bus::kCallBound.count()));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return pending.reply();
 }
 
 // The error code of a command run as a child: its exit status; one that
@@ -114,7 +80,7 @@ QDBusMessage LinuxShell::askLogindHearingLate(const QDBusMessage& call,
     if (logindStalled_)
         return call.createErrorReply(QDBusError::NoReply, QStringLiteral("logind did not answer"));
     QDBusMessage reply =
-        late ? callHearingLate(buses_.system, lateReplies_.get(), call, std::move(late)) : buses_.system.call(call);
+        buses_.system.call(call, Bus::kCallBound, lateReplies_.get(), std::move(late));
     const QDBusError::ErrorType error = QDBusError(reply).type();
     logindStalled_ = error == QDBusError::NoReply || error == QDBusError::Timeout;
     // Without a connection the bus had not answered and the call went
