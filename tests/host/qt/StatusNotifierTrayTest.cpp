@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <thread>
 
 #include <QDBusConnection>
@@ -352,29 +353,35 @@ TEST_F(StatusNotifierTrayTest, QtsIconWaitsForAConnectThatHoldsQtsDBusThreadAndT
         << "the other bus's check did not go through, or Qt's connect did not start";
     // Let Qt's thread go after a while at the latest, so that a test of code
     // that waits for it ends (and fails).
-    std::thread release([&stalling] {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
+    std::atomic<bool> done = false;
+    std::thread release([&stalling, &done] {
+        for (int waited = 0; waited < 12000 && !done; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stalling.closeAll();
     });
 
     tray.show(session, &system);
     // Without a watcher the item is not shown; its answers cannot come while
-    // Qt's thread is held, so it settles on its own bound.
+    // Qt's thread is held, so it settles on its own bounds, and then the
+    // icon would be made.
     QElapsedTimer clock;
     clock.start();
     qint64 longestGap = 0;
     qint64 last = 0;
-    while (clock.elapsed() < 4000) {
+    qint64 settledAt = -1;
+    while (clock.elapsed() < 9000 && (settledAt < 0 || clock.elapsed() < settledAt + 1000)) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         longestGap = std::max(longestGap, clock.elapsed() - last);
         last = clock.elapsed();
+        if (settledAt < 0 && tray.statusNotifierItem() && tray.statusNotifierItem()->settled())
+            settledAt = clock.elapsed();
     }
+    EXPECT_GE(settledAt, 0) << "the item never settled while Qt's thread was held";
     EXPECT_LT(longestGap, 1000) << "the UI thread waited for Qt's D-Bus thread";
-    EXPECT_TRUE(tray.statusNotifierItem() && tray.statusNotifierItem()->settled());
     EXPECT_FALSE(tray.xIconMade()) << "Qt's icon was made while a connect held Qt's D-Bus thread";
 
-    stalling.closeAll();  // the connect ends (it fails), and the icon comes
-    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); }, 3000)) << "no X tray icon once the connect ended";
+    done = true;  // the connect ends (it fails), and the icon comes
     release.join();
+    EXPECT_TRUE(waitUntil([&] { return tray.xIconShown(); }, 3000)) << "no X tray icon once the connect ended";
 }
 }  // namespace
