@@ -434,7 +434,7 @@ class Desktop:
                                         "--width", "120", "--heighttype", "pixel", "--height", "24",
                                         "--SetDockType", "true", "--transparent", "false", "--tint", "0xd0d0d0"])
         wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", "trayer", check=False).strip(),
-                   10, "trayer's panel")
+                   30, "trayer's panel")
         return process
 
     def start_status_tray(self, name="status-tray"):
